@@ -1,0 +1,63 @@
+#include "data/data_file.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/failure.h"
+
+namespace gx {
+
+DataFile::DataFile(std::string name, std::size_t recordLength, std::string entity,
+                   std::unique_ptr<RandomFile> file)
+    : name_(std::move(name)), recordLength_(recordLength), entity_(std::move(entity)), file_(std::move(file)) {}
+
+void DataFile::fail(const char* action, std::int32_t n, int error) const {
+  std::string message = std::string("cannot ") + action;
+  if (n >= 0) {
+    message += " record " + std::to_string(static_cast<std::int64_t>(n) + 1) + " (" + entity_ + " " +
+               std::to_string(n) + ") of";
+  }
+  message += " " + name_ + ": " + fileErrorText(error);
+  throw RunFailure(message);
+}
+
+std::uint64_t DataFile::fileLength() {
+  std::uint64_t length = 0;
+  if (int error = file_->size(&length); error != 0) fail("find the length of", -1, error);
+  return length;
+}
+
+void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
+  assert(n >= 0 && buffer.size() == recordLength_);
+  std::size_t got = 0;
+  if (int error = file_->readAt(recordOffset(n, recordLength_), buffer, &got); error != 0) {
+    fail("read", n, error);
+  }
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});
+}
+
+void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
+  assert(n >= 0 && buffer.size() == recordLength_);
+  const std::uint64_t offset = recordOffset(n, recordLength_);
+  const std::uint64_t lengthBefore = fileLength();
+  int error = file_->writeAt(offset, buffer);
+  if (error == 0) error = file_->sync();
+  if (error != 0) {
+    // A record appended in part would read as a ship of its own next time.
+    if (offset >= lengthBefore && file_->truncate(lengthBefore) == 0) file_->sync();
+    fail("write", n, error);
+  }
+}
+
+int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }
+
+DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
+                      const std::string& entity) {
+  std::unique_ptr<RandomFile> file;
+  if (int error = files.openRecordFile(name, &file); error != 0) {
+    throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
+  }
+  return DataFile(name, recordLength, entity, std::move(file));
+}
+
+}  // namespace gx

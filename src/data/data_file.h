@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/files.h"
+
+namespace gx {
+
+inline constexpr const char* kCorpFileName = "GXCORP.DAT";
+inline constexpr const char* kShipFileName = "GXSHIP.DAT";
+inline constexpr const char* kUserFileName = "GXUSER.DAT";
+
+// The byte position of number n (record n + 1) in a file of records of the
+// given length, in 64 bits so that no number of the game can overflow it.
+constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLength) {
+  return static_cast<std::uint64_t>(number) * recordLength;
+}
+
+// One open data file of fixed-length records. Corporations, ships and players
+// are numbered from 1, and number n lives in record n + 1. A failing read or
+// write throws RunFailure naming the file, the record and the reason.
+class DataFile {
+ public:
+  // entity names what a number counts, for messages: "ship", "player", "corporation".
+  DataFile(std::string name, std::size_t recordLength, std::string entity, std::unique_ptr<RandomFile> file);
+
+  const std::string& name() const { return name_; }
+  std::uint64_t fileLength();
+  // Reads number n into buffer (of the record length); bytes past the end of the file read as NUL.
+  void readRecord(std::int32_t n, std::span<std::uint8_t> buffer);
+  // Writes buffer as number n, straight to the file, and makes it durable
+  // before returning. A record past the end extends the file; should that
+  // append fail, the file is cut back to the length it had.
+  void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
+
+ private:
+  [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
+
+  std::string name_;
+  std::size_t recordLength_;
+  std::string entity_;
+  std::unique_ptr<RandomFile> file_;
+};
+
+// Opens the file read-only and closes it again; 0 or the reason it failed.
+int checkDataFile(FileSystem& files, const std::string& name);
+
+// Opens the file for the run, with the best access the system grants.
+DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
+                      const std::string& entity);
+
+}  // namespace gx

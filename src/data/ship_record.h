@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string_view>
+
+#include "data/bytes.h"
+
+namespace gx {
+
+// A ship of GXSHIP.DAT (156 bytes).
+class ShipRecord : public RecordBytes<156> {
+ public:
+  static constexpr std::size_t kName = 0;
+  static constexpr std::size_t kAuxBlockA = 42;   // 4 bytes
+  static constexpr std::size_t kBuiltStamp = 46;  // counted text of 30
+  static constexpr std::size_t kBuiltStampWidth = 31;
+  static constexpr std::size_t kAuxText = 77;  // counted text of 10
+  static constexpr std::size_t kAuxTextWidth = 11;
+  static constexpr std::size_t kInUse = 88;
+  static constexpr std::size_t kSpecLongA = 89;
+  static constexpr std::size_t kSpecLongB = 93;
+  static constexpr std::size_t kSpecByteA = 97;
+  static constexpr std::size_t kSector = 102;
+  static constexpr std::size_t kOwner = 106;
+  static constexpr std::size_t kClassCode = 112;
+  static constexpr std::size_t kMakerCode = 113;
+  static constexpr std::size_t kSpecByteB = 117;
+  static constexpr std::size_t kAuxBlockC = 142;  // 2 bytes
+  static constexpr std::size_t kAuxBlockD = 144;  // 12 bytes
+
+  std::span<const std::uint8_t> name() const { return field(kName, kNameWidth); }
+  void setName(std::string_view text);
+  std::span<const std::uint8_t> builtStamp() const { return field(kBuiltStamp, kBuiltStampWidth); }
+  std::uint8_t inUse() const { return u8(kInUse); }
+  void setInUse(std::uint8_t value) { setU8(kInUse, value); }
+  std::uint32_t specLongA() const { return u32(kSpecLongA); }
+  std::uint32_t specLongB() const { return u32(kSpecLongB); }
+  std::uint8_t specByteA() const { return u8(kSpecByteA); }
+  std::uint8_t specByteB() const { return u8(kSpecByteB); }
+  std::uint16_t sector() const { return u16(kSector); }
+  void setSector(std::uint16_t value) { setU16(kSector, value); }
+  std::int16_t owner() const { return i16(kOwner); }
+  void setOwner(std::int16_t value) { setI16(kOwner, value); }
+  std::uint8_t classCode() const { return u8(kClassCode); }
+  std::uint8_t makerCode() const { return u8(kMakerCode); }
+  void setMakerCode(std::uint8_t value) { setU8(kMakerCode, value); }
+
+  // A new ship: every byte from AuxBlockA on gets the value of a standard
+  // ship, AuxBlockC included (two NUL bytes), the template's fields and the
+  // built stamp as given; InUse 1; Name, Sector, Owner and MakerCode are left
+  // for the caller.
+  struct Template {
+    std::uint8_t classCode;
+    std::uint32_t specLongA;
+    std::uint32_t specLongB;
+    std::uint8_t specByteA;
+    std::uint8_t specByteB;
+  };
+  void makeStandardShip(const Template& shipTemplate, std::span<const std::uint8_t> stamp);
+
+  // Derived states.
+  bool isEmpty() const { return u8(kName) == 0; }
+  bool isFree() const { return isEmpty() || inUse() == 0; }
+  bool countsAsDeleted() const { return sector() == 0; }
+  bool isPrivatelyOwned() const { return owner() > 0; }
+  bool isCorporateOwned() const { return owner() < 0; }
+};
+
+}  // namespace gx

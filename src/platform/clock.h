@@ -1,0 +1,38 @@
+#pragma once
+
+namespace gx {
+
+// One reading of the local clock and calendar, taken at one moment.
+struct ClockReading {
+  int year = 0;   // four digits
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;   // 0..23
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading now() = 0;
+};
+
+// The system's local time.
+class SystemClock : public Clock {
+ public:
+  ClockReading now() override;
+};
+
+// A clock that always reads the same moment.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(ClockReading reading) : reading_(reading) {}
+  ClockReading now() override { return reading_; }
+
+ private:
+  ClockReading reading_;
+};
+
+}  // namespace gx

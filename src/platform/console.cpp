@@ -1,0 +1,60 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace gx {
+
+namespace {
+// Output is sent in pieces of about this size even between prompts, so that a
+// long report neither waits nor grows without bound.
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+}  // namespace
+
+int writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+FdConsole::FdConsole(int outFd, int errFd) : outFd_(outFd), errFd_(errFd) {}
+
+void FdConsole::print(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kFlushThreshold) flush();
+}
+
+void FdConsole::flush() {
+  if (pending_.empty()) return;
+  std::string out;
+  out.swap(pending_);
+  if (int error = writeAll(outFd_, out); error != 0) {
+    throw RunFailure(std::string("cannot write to standard output: ") + std::strerror(error));
+  }
+}
+
+void FdConsole::bell() { writeAll(errFd_, "\a"); }
+
+void FdConsole::error(std::string_view message) {
+  if (!pending_.empty()) {
+    std::string out;
+    out.swap(pending_);
+    writeAll(outFd_, out);
+  }
+  std::string line = "gxshpfix: ";
+  line.append(message);
+  line.push_back('\n');
+  writeAll(errFd_, line);
+}
+
+}  // namespace gx

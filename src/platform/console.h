@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gx {
+
+// The operator's console: buffered standard output, the tone for a refused
+// key, and messages on standard error.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Appends text to standard output; lines carry their own CR LF.
+  virtual void print(std::string_view text) = 0;
+  // Sends what has been printed. Throws RunFailure when standard output fails.
+  virtual void flush() = 0;
+  // One BEL byte on standard error.
+  virtual void bell() = 0;
+  // Flushes standard output as far as it can, then writes "gxshpfix: " and the
+  // message as one line on standard error. Never throws.
+  virtual void error(std::string_view message) = 0;
+};
+
+// The console on two file descriptors.
+class FdConsole : public Console {
+ public:
+  FdConsole(int outFd, int errFd);
+  void print(std::string_view text) override;
+  void flush() override;
+  void bell() override;
+  void error(std::string_view message) override;
+
+ private:
+  int outFd_;
+  int errFd_;
+  std::string pending_;
+};
+
+// Writes all of data to fd; returns 0 or an errno value.
+int writeAll(int fd, std::string_view data);
+
+}  // namespace gx

@@ -1,0 +1,132 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gx {
+
+std::string fileErrorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  return std::strerror(error);
+}
+
+namespace {
+
+// Opens without creating, without becoming the controlling terminal, and
+// without waiting on a FIFO or a device; then insists on a regular file.
+int openRegular(int dirFd, const std::string& name, int access, int* fd) {
+  int opened;
+  do {
+    opened = ::openat(dirFd, name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  struct stat info {};
+  if (::fstat(opened, &info) != 0) {
+    int error = errno;
+    ::close(opened);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(opened);
+    return kNotRegularFile;
+  }
+  int flags = ::fcntl(opened, F_GETFL);
+  if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  *fd = opened;
+  return 0;
+}
+
+class PosixFile : public RandomFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  int size(std::uint64_t* bytes) override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return errno;
+    *bytes = static_cast<std::uint64_t>(info.st_size);
+    return 0;
+  }
+
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return errno;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *got = done;
+    return 0;
+  }
+
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return EIO;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int sync() override {
+    // A failed sync is a failed write: it is reported, never retried.
+    return ::fdatasync(fd_) == 0 ? 0 : errno;
+  }
+
+  int truncate(std::uint64_t length) override {
+    int result;
+    do {
+      result = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
+
+int PosixFileSystem::checkReadable(const std::string& name) {
+  int fd = -1;
+  int error = openRegular(dirFd_, name, O_RDONLY, &fd);
+  if (error != 0) return error;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::openRecordFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+  int error = 0;
+  for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    int fd = -1;
+    error = openRegular(dirFd_, name, access, &fd);
+    if (error == 0) {
+      *file = std::make_unique<PosixFile>(fd);
+      return 0;
+    }
+    // Only a refusal of the access itself is worth another try.
+    if (error != EACCES && error != EROFS && error != EPERM && error != ETXTBSY) break;
+  }
+  return error;
+}
+
+}  // namespace gx

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <signal.h>
+
+namespace gx {
+
+// Holds SIGINT, SIGTERM and SIGHUP off while it lives, so that writes that
+// belong together are never split; a signal that came meanwhile acts as soon
+// as it ends.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace gx

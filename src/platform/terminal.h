@@ -1,0 +1,23 @@
+#pragma once
+
+namespace gx {
+
+// While it lives, a terminal on fd is in single-key mode: no line editing and
+// no echo, signals kept, keys typed ahead kept. The settings it found are put
+// back when it ends, and also when SIGINT, SIGTERM or SIGHUP end the program
+// (the signal then takes its default course). On anything but a terminal it
+// does nothing. Only one may live at a time.
+class TerminalSession {
+ public:
+  explicit TerminalSession(int fd);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool isTerminal() const { return isTerminal_; }
+
+ private:
+  bool isTerminal_ = false;
+};
+
+}  // namespace gx
