@@ -1,0 +1,83 @@
+#include "platform/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_platform.h"
+
+namespace gx {
+namespace {
+
+// Decodes the whole script: 'x' for a byte key as itself, '~' for a sequence.
+std::string decode(const std::string& bytes) {
+  testing::ScriptedBytes source(bytes);
+  KeyReader reader(source);
+  std::string keys;
+  for (Key key = reader.next(); key.kind != Key::Kind::kEnd; key = reader.next()) {
+    if (key.kind == Key::Kind::kSequence) {
+      keys += "{seq}";
+    } else if (key.byte == 0x1B) {
+      keys += "{esc}";
+    } else {
+      keys += static_cast<char>(key.byte);
+    }
+  }
+  return keys;
+}
+
+TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
+  struct Case {
+    const char* bytes;
+    const char* keys;
+  } cases[] = {
+      {"yN1", "yN1"},
+      {"\x1b[A", "{seq}"},              // an arrow
+      {"\x1b[15~", "{seq}"},            // F5
+      {"\x1b[1;5A", "{seq}"},           // Ctrl + arrow
+      {"\x1b[ q", "{seq}"},             // an intermediate byte
+      {"\x1b[[A\x1b[[E", "{seq}{seq}"},  // the Linux console's F1 and F5
+      {"\x1bOP", "{seq}"},              // F1 as xterm sends it
+      {"\x1bOy", "{seq}"},              // the byte after ESC O is never an answer
+      {"\x1b[Ay", "{seq}y"},
+      {"\x1b", "{esc}"},                // ESC and then the end of input
+      {"\x1by", "{esc}y"},              // ESC and another byte: two keys
+      {"\x1b\x1b[B", "{esc}{seq}"},
+      {"\x1b[1\n", "{seq}\n"},          // cut short: the breaking byte is a key
+      {"\x1b[12", "{seq}"},             // cut off by the end of input
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+  EXPECT_EQ(decode(std::string("\0\xe0\xff", 3)), std::string("\0\xe0\xff", 3));
+}
+
+// A terminal that falls silent after ESC: the wait ends and ESC is a key of
+// its own.
+class SilentAfterEsc : public ByteSource {
+ public:
+  int next(int waitMs) override {
+    waits += waitMs >= 0;
+    if (pos_ == 0) return bytes_[pos_++];
+    if (waitMs >= 0 && pos_ == 1) return kTimedOut;
+    return pos_ < bytes_.size() ? bytes_[pos_++] : kEnd;
+  }
+  int waits = 0;
+
+ private:
+  std::string bytes_ = "\x1b[";
+  std::size_t pos_ = 0;
+};
+
+TEST(KeyReader, EscAloneWhenNothingFollowsInTime) {
+  SilentAfterEsc source;
+  KeyReader reader(source);
+  Key first = reader.next();
+  EXPECT_EQ(first.kind, Key::Kind::kByte);
+  EXPECT_EQ(first.byte, 0x1B);
+  EXPECT_EQ(source.waits, 1);
+  Key second = reader.next();
+  EXPECT_EQ(second.kind, Key::Kind::kByte);
+  EXPECT_EQ(second.byte, '[');
+}
+
+}  // namespace
+}  // namespace gx

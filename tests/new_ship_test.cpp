@@ -1,0 +1,146 @@
+// New ships from the three templates: their bytes, their names, and the
+// player's move onto them.
+
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Bytes;
+using fixture::Player;
+using fixture::Ship;
+
+struct Expected {
+  std::string name;
+  std::uint8_t classCode;
+  std::uint32_t specLongA, specLongB;
+  std::uint8_t specByteA, specByteB;
+};
+
+void put(Bytes& r, std::size_t at, std::uint32_t value, int width) {
+  for (int k = 0; k < width; ++k) r[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+// The record of a new ship, byte by byte as the game expects it.
+Bytes newShipRecord(const Expected& e, std::uint16_t sector, std::int16_t owner, std::uint8_t maker,
+                    const std::string& stamp) {
+  Bytes r(156, 0);
+  r[0] = static_cast<std::uint8_t>(e.name.size());
+  for (std::size_t k = 1; k < 42; ++k) r[k] = k <= e.name.size() ? e.name[k - 1] : ' ';
+  r[46] = 28;
+  for (std::size_t k = 0; k < 28; ++k) r[47 + k] = stamp[k];
+  r[75] = r[76] = ' ';
+  r[77] = 0;
+  for (std::size_t k = 78; k < 88; ++k) r[k] = ' ';
+  r[88] = 1;
+  put(r, 89, e.specLongA, 4);
+  put(r, 93, e.specLongB, 4);
+  r[97] = e.specByteA;
+  put(r, 102, sector, 2);
+  put(r, 106, static_cast<std::uint16_t>(owner), 2);
+  r[112] = e.classCode;
+  r[113] = maker;
+  r[117] = e.specByteB;
+  for (std::size_t k = 146; k < 156; ++k) r[k] = ' ';
+  return r;
+}
+
+class NewShipTest : public RunTest {};
+
+TEST_F(NewShipTest, TheThreeTemplatesByteForByte) {
+  game.shipRecords(5).playerRecords(5);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.add(Player{2, "Bo", 21, 1});
+  game.add(Player{3, "Cy", 40000, 1});
+  game.add(Player{4, "Di", 20, 1});
+  random = {0.0, 0.99999999999, 0.5};
+  // Refused keys at the menu: an arrow and F5 give one tone each.
+  RunResult result = run("y\x1b[A\x1b[15~1" "y2" "y9x3" "n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.bells, 4);
+  const std::string stamp = "07:05:09 PM Thu Jan 5,  2007";
+  EXPECT_EQ(ship(2), newShipRecord({"GX Bug Fix #1", 1, 0, 30, 20, 0}, 20, 1, 0, stamp));
+  EXPECT_EQ(ship(3), newShipRecord({"Galileo", 0, 30, 1, 1, 1}, 21, 2, 26, stamp));
+  EXPECT_EQ(ship(4), newShipRecord({"GX Bug Fix #3", 2, 0, 30, 10, 0}, 40000, 3, 13, stamp));
+  EXPECT_EQ(shipFile().size(), 5u * 156);
+  EXPECT_EQ(ship(1), fixture::recordOf(before.shipFile, 1, 156)) << "the crowded ship is never written";
+
+  for (int p = 1; p <= 4; ++p) {
+    Bytes expected = fixture::recordOf(before.playerFile, p, 1426);
+    if (p <= 3) {
+      expected[1418] = static_cast<std::uint8_t>(p + 1);
+      expected[1419] = 0;
+    }
+    EXPECT_EQ(player(p), expected) << "player " << p;
+  }
+  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Markham Space Technologies Merchant Cruiser) in record 2 "
+                            "\r\n"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("Created ship 'Galileo' (Kvertoo *** Escape Pod ***) in record 3 \r\n"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #3' (Bofors Scout Maurader) in record 4 \r\n"),
+            std::string::npos);
+}
+
+TEST_F(NewShipTest, CounterNamesGrowAndTheStampFollowsTheClock) {
+  game.shipRecords(13).playerRecords(12);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  for (int p = 1; p <= 11; ++p) game.add(Player{p, "P" + std::to_string(p), 20, 1});
+  clock = {1999, 12, 31, 23, 59, 59, 50};
+  std::string keys;
+  for (int p = 1; p <= 11; ++p) keys += "y1";
+  RunResult result = run(keys);
+  EXPECT_EQ(result.exitStatus, 0);
+  const Bytes tenth = ship(11);
+  EXPECT_EQ(tenth[0], 14);
+  EXPECT_EQ(std::string(tenth.begin() + 1, tenth.begin() + 15), "GX Bug Fix #10");
+  EXPECT_EQ(std::string(tenth.begin() + 46, tenth.begin() + 77), "\x1c" "12:00:00 AM Sat Jan 1,  1912  ");
+  EXPECT_EQ(ship(2)[0], 13);
+}
+
+TEST_F(NewShipTest, ANewShipAheadOfTheSearchIsJudgedWithTheScansList) {
+  // Ship 3 is an empty record that two stale players still name; its list is
+  // theirs. Once Ann's new ship stands there, the search judges it with that
+  // list: the first field reads as its owner.
+  game.shipRecords(4).playerRecords(5);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Ship{2, "Taken", 0, 20, 1, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.add(Player{2, "Bo", 20, 1});
+  game.add(Player{3, "Old", 7, 3});
+  game.add(Player{4, "Older", 8, 3});
+  RunResult result = run("y2n");
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string tail = lines({
+      "",
+      "Ship 3: Galileo (Bofors *** Escape Pod ***) in sector 20",
+      "  Owned by Old (#3) in sector 7 ",
+      "  Occupied by Older (#4) in sector 8 ",
+      "ERROR: This ship is privately owned and is not occupied by its owner",
+  });
+  ASSERT_GE(result.out.size(), tail.size() + kEnded.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - tail.size() - kEnded.size(), tail.size()), tail);
+}
+
+TEST_F(NewShipTest, TheEndOfInputAtAQuestionStopsTheRunAndWritesNothingMore) {
+  game.shipRecords(2).playerRecords(3);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.add(Player{2, "Bo", 20, 1});
+  const std::string message =
+      "gxshpfix: the input ended while a question waited for its answer; stopped here\n";
+  for (const std::string keys : {"", "y", "yx"}) {
+    RunResult result = run(keys);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, std::string(keys == "yx" ? "\a" : "") + message);
+    const std::string question = "Do you want to give Ann a new ship? (Y/N) ";
+    const std::string expectedEnd = keys.empty() ? question : question + "Y\r\n" + kMenu;
+    EXPECT_EQ(result.out.substr(result.out.size() - expectedEnd.size()), expectedEnd);
+    expectFilesUnchanged();
+    EXPECT_EQ(result.readsWithUnflushedOutput, 0);
+  }
+}
+
+}  // namespace
+}  // namespace gx::testing

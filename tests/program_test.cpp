@@ -1,0 +1,97 @@
+// The built program, run in a directory of its own with keys on standard input.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "program.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+TEST(Program, NoDataFilesAbortsOnTheFirstAndCreatesNothing) {
+  TempDir dir;
+  ProgramResult result = runProgram(dir.path(), "");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXCORP.DAT\r\n");
+  EXPECT_EQ(result.err, "gxshpfix: cannot open GXCORP.DAT: No such file or directory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Program, SomethingElseInPlaceOfADataFileFailsTheCheckWithoutWaiting) {
+  for (const char* kind : {"directory", "fifo"}) {
+    TempDir dir;
+    fixture::GameData{}.writeTo(dir.path());
+    std::filesystem::remove(dir.file("GXSHIP.DAT"));
+    if (std::string(kind) == "directory") {
+      ASSERT_EQ(::mkdir(dir.file("GXSHIP.DAT").c_str(), 0755), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(dir.file("GXSHIP.DAT").c_str(), 0644), 0);
+    }
+    ProgramResult result = runProgram(dir.path(), "");
+    EXPECT_EQ(result.exitStatus, 1) << kind;
+    EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXSHIP.DAT\r\n") << kind;
+    EXPECT_NE(result.err.find("GXSHIP.DAT"), std::string::npos) << kind;
+  }
+}
+
+TEST(Program, ThreeEmptyFiles) {
+  TempDir dir;
+  fixture::GameData{}.writeTo(dir.path());
+  ProgramResult result = runProgram(dir.path(), "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, transcript(kNoProblems));
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Program, ARepairFromAPipe) {
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(2).playerRecords(3);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.add(Player{2, "Bo", 20, 1});
+  game.writeTo(dir.path());
+  ProgramResult result = runProgram(dir.path(), "Zy\x1b[B1n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "\a\a");
+  const std::string created = "Created ship 'GX Bug Fix #1' (";
+  const std::size_t at = result.out.find(created);
+  ASSERT_NE(at, std::string::npos) << result.out;
+  EXPECT_EQ(result.out.substr(0, at),
+            kBanner + kPhases +
+                lines({"", "Ship 1: Crowd (High Velocity Ltd Merchant Cruiser) in sector 20", "  Owned by No one",
+                       "  Occupied by Ann (#1) in sector 20 ", "  Occupied by Bo (#2) in sector 20 ",
+                       "ERROR: This ship has more than one active player on board", "",
+                       "Do you want to give Ann a new ship? (Y/N) Y"}) +
+                kMenu + "1\r\n");
+
+  const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
+  ASSERT_EQ(ships.size(), 3u * 156);
+  const fixture::Bytes made = fixture::recordOf(ships, 2, 156);
+  EXPECT_LE(made[113], 26) << "the maker is one of the first 27";
+  EXPECT_EQ(made[46], 28);
+  EXPECT_EQ(made[106], 1);
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT"))[1426 + 1418], 2);
+}
+
+TEST(Program, TheEndOfInputAtAQuestion) {
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(2).playerRecords(2);
+  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.writeTo(dir.path());
+  ProgramResult result = runProgram(dir.path(), "q");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_TRUE(result.out.ends_with("Do you want to undelete this ship record? (Y/N) "));
+  EXPECT_EQ(result.err, "\agxshpfix: the input ended while a question waited for its answer; stopped here\n");
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+}  // namespace
+}  // namespace gx::testing

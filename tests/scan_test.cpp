@@ -1,0 +1,105 @@
+// What the scans put aboard each ship, as the report shows it.
+
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+class ScanTest : public RunTest {};
+
+TEST_F(ScanTest, OwnerFirstThenPlayersInIncreasingNumber) {
+  // Ship 5 owned by player 3; players 12 and 3 both name ship 5. Deleted
+  // players are listed too; a player whose ship was destroyed is listed nowhere.
+  game.shipRecords(7).playerRecords(14);
+  game.add(Ship{5, "Lyra", 3, 40, 1, 1, 0});
+  game.add(Player{3, "Vega", 40, 5});
+  game.add(Player{12, "Rigel", 40, 5});
+  game.add(Player{9, "Gone", 40, 5, 0});
+  game.add(Player{10, "Wreck", 0, 5, 1, 7});
+  RunResult result = run("nn");
+  EXPECT_EQ(result.out, transcript(lines({
+                            "",
+                            "Ship 5: Lyra (Markham Space Technologies Merchant Cruiser) in sector 40",
+                            "  Owned by Vega (#3) in sector 40 ",
+                            "  Occupied by Vega (#3) in sector 40 ",
+                            "  Occupied by Gone (#9) <<DELETED>> in sector 40 ",
+                            "  Occupied by Rigel (#12) in sector 40 ",
+                            "ERROR: This ship has more than one active player on board",
+                            "",
+                            "Do you want to give Rigel a new ship? (Y/N) N",
+                        })));
+  expectFilesUnchanged();
+}
+
+TEST_F(ScanTest, EmptyPlayerRecordsCountAsActiveAboardTheShipTheyName) {
+  // Player 4's record has no name, so it is neither deleted nor destroyed,
+  // whatever its other bytes say.
+  game.shipRecords(3).playerRecords(6);
+  game.add(Ship{1, "Orca", 0, 0, 1, 1, 2});
+  game.add(Player{4, "", 0, 1, 0, 5});
+  RunResult result = run("n");
+  EXPECT_EQ(result.out, transcript(lines({
+                            "",
+                            "Ship 1: Orca (Mainstay Ltd Merchant Cruiser) <<Deleted>>",
+                            "  Owned by No one",
+                            "  Occupied by  (#4) in sector 0 ",
+                            "ERROR: This ship is deleted but has an active player on board",
+                            "",
+                            "Do you want to undelete this ship record? (Y/N) N",
+                        })));
+}
+
+TEST_F(ScanTest, PlayersNamingNoShipOrOneBeyondTheFileAreAboardNothing) {
+  // Two ship records: ship numbers 1 and 2. Player 1 names ship 3, beyond the
+  // ship file; player 2 names ship 65535; player 3 names ship 0.
+  game.shipRecords(2).playerRecords(4);
+  game.add(Ship{1, "Orca", 0, 0, 1, 1, 2});
+  game.add(Player{1, "Far", 5, 3});
+  game.add(Player{2, "Farther", 5, 65535});
+  game.add(Player{3, "Nowhere", 5, 0});
+  RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, transcript(kNoProblems));
+}
+
+TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
+  struct Case {
+    std::int16_t owner;
+    int playerNumber;
+    const char* message;
+  } cases[] = {
+      {-1000, 1,
+       "gxshpfix: ship 1 (record 2 of GXSHIP.DAT) has the owner code -1000, which does not fit the four places of an "
+       "occupancy list (-999 to 9999); stopped before anything was written\n"},
+      {10000, 1,
+       "gxshpfix: ship 1 (record 2 of GXSHIP.DAT) has the owner code 10000, which does not fit the four places of an "
+       "occupancy list (-999 to 9999); stopped before anything was written\n"},
+      {0, 10000,
+       "gxshpfix: player 10000 (record 10001 of GXUSER.DAT) is aboard ship 1, and his number is 10000, which does "
+       "not fit the four places of an occupancy list (-999 to 9999); stopped before anything was written\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir here;
+    fixture::GameData data;
+    data.shipRecords(2).playerRecords(2);
+    data.add(Ship{1, "Orca", c.owner, 0, 0, 1, 1});
+    data.add(Player{c.playerNumber, "Late", 5, 1});
+    data.writeTo(here.path());
+    RunResult result = runInProcess(here.path(), {});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, kBanner + "Scanning ship data file ... " +
+                              (c.playerNumber == 1 ? "" : "done.\r\nScanning user data file ... "));
+    EXPECT_EQ(result.err, c.message);
+  }
+  // -999 and 9999 still fit.
+  game.shipRecords(3).playerRecords(1);
+  game.add(Ship{1, "Low", -999, 5});
+  game.add(Ship{2, "High", 9999, 5});
+  EXPECT_EQ(run().exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace gx::testing

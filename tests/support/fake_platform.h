@@ -1,0 +1,87 @@
+#pragma once
+
+// In-process stand-ins for the platform: a console that keeps what was
+// printed, keys from a script, a fixed clock and chosen random numbers.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace gx::testing {
+
+class CaptureConsole : public Console {
+ public:
+  void print(std::string_view text) override { pending += text; }
+  void flush() override {
+    out += pending;
+    pending.clear();
+  }
+  void bell() override { err += '\a'; }
+  void error(std::string_view message) override {
+    flush();
+    err += "gxshpfix: ";
+    err += message;
+    err += '\n';
+  }
+
+  std::string out;      // what reached standard output
+  std::string pending;  // printed, not yet flushed
+  std::string err;
+};
+
+// Hands out the bytes of a script, then the end of input. The hook runs before
+// each byte is handed out.
+class ScriptedBytes : public ByteSource {
+ public:
+  explicit ScriptedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  int next(int) override {
+    if (hook) hook();
+    if (pos_ >= bytes_.size()) return kEnd;
+    return static_cast<unsigned char>(bytes_[pos_++]);
+  }
+  std::size_t used() const { return pos_; }
+  std::function<void()> hook;
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+// Gives the numbers it was handed, over and over; seeding changes nothing.
+class ListedRandom : public Random {
+ public:
+  explicit ListedRandom(std::vector<double> values) : values_(std::move(values)) {}
+  void seed(std::uint32_t) override {}
+  double uniform() override { return values_[next_++ % values_.size()]; }
+
+ private:
+  std::vector<double> values_;
+  std::size_t next_ = 0;
+};
+
+// 19:05:09 on 5 January 1995.
+ClockReading sampleTime();
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;
+  int bells = 0;
+  std::size_t keysUsed = 0;
+  int readsWithUnflushedOutput = 0;
+};
+
+struct RunOptions {
+  std::string keys;
+  ClockReading clock = sampleTime();
+  std::vector<double> random = {0.5};
+  FileSystem* files = nullptr;  // the directory itself when not given
+};
+
+// Runs the whole repair in-process on the data files in dir.
+RunResult runInProcess(const std::string& dir, const RunOptions& options);
+
+}  // namespace gx::testing

@@ -1,0 +1,56 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "fixture.h"
+#include "temp_dir.h"
+
+namespace gx::testing {
+
+const char* programPath() { return GXSHPFIX_PROGRAM; }
+
+ProgramResult runProgram(const std::string& dir, const std::string& input, const std::vector<std::string>& args) {
+  TempDir scratch;
+  const std::string inPath = scratch.file("stdin");
+  const std::string outPath = scratch.file("stdout");
+  const std::string errPath = scratch.file("stderr");
+  fixture::writeFile(inPath, fixture::Bytes(input.begin(), input.end()));
+
+  std::vector<std::string> argv = {programPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (std::string& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int in = ::open(inPath.c_str(), O_RDONLY);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  ProgramResult result;
+  const fixture::Bytes out = fixture::readFile(outPath);
+  const fixture::Bytes err = fixture::readFile(errPath);
+  result.out.assign(out.begin(), out.end());
+  result.err.assign(err.begin(), err.end());
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace gx::testing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gx::testing {
+
+// What one run of the built program left behind.
+struct ProgramResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // the exit status, or -1 when a signal ended it
+  int signal = 0;       // the signal that ended it, or 0
+};
+
+// Runs the built gxshpfix in dir with input as its standard input (a file),
+// and collects standard output and standard error.
+ProgramResult runProgram(const std::string& dir, const std::string& input,
+                         const std::vector<std::string>& args = {});
+
+// The path of the built program.
+const char* programPath();
+
+}  // namespace gx::testing
