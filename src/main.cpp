@@ -1,36 +1,77 @@
 // gxshpfix: finds and repairs the ships of a GX4004 game whose records
-// disagree with the players' records, in the current directory.
+// disagree with the players' records.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <optional>
 
+#include "options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/names.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "repair/repair_run.h"
 
-int main() {
+namespace {
+
+int runRepair(const gx::Options& options, gx::Console& console) {
+  int dirFd = AT_FDCWD;
+  if (options.directory) {
+    dirFd = ::open(options.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+      console.error("cannot work in " + *options.directory + ": " + std::strerror(errno));
+      return gx::kExitFailure;
+    }
+  }
+  gx::PosixFileSystem files(dirFd);
+  // A check-only run reads no key, so it leaves the terminal alone.
+  std::optional<gx::TerminalSession> terminal;
+  if (!options.checkOnly) terminal.emplace(STDIN_FILENO);
+  gx::FdByteSource bytes(STDIN_FILENO, terminal && terminal->isTerminal());
+  gx::KeyReader keys(bytes);
+  gx::SystemClock clock;
+  gx::SeededRandom random;
+  gx::RepairRun run({files, console, keys, clock, random}, {options.checkOnly});
+  const int status = run.run();
+  if (dirFd != AT_FDCWD) ::close(dirFd);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // A closed pipe on standard output is reported as a failed write, not
   // suffered as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
 
-  gx::FdConsole console(STDOUT_FILENO, STDERR_FILENO);
+  gx::FdConsole console(STDOUT_FILENO, STDERR_FILENO, gx::NameTranslator::forTerminal(STDOUT_FILENO));
   try {
-    gx::PosixFileSystem files(AT_FDCWD);
-    gx::TerminalSession terminal(STDIN_FILENO);
-    gx::FdByteSource bytes(STDIN_FILENO, terminal.isTerminal());
-    gx::KeyReader keys(bytes);
-    gx::SystemClock clock;
-    gx::SeededRandom random;
-    gx::RepairRun run({files, console, keys, clock, random});
-    return run.run();
+    const gx::Options options = gx::parseOptions(argc, argv);
+    switch (options.action) {
+      case gx::Options::Action::kHelp:
+        console.print(gx::helpText());
+        console.flush();
+        return gx::kExitOk;
+      case gx::Options::Action::kVersion:
+        console.print(gx::versionText());
+        console.flush();
+        return gx::kExitOk;
+      case gx::Options::Action::kUsageError:
+        console.error(options.error + "\nTry 'gxshpfix --help' for more information.");
+        return gx::kExitUsage;
+      case gx::Options::Action::kRun:
+        break;
+    }
+    return runRepair(options, console);
   } catch (const std::exception& failure) {
     console.error(failure.what());
     return gx::kExitFailure;

@@ -18,9 +18,9 @@ class LoggingFileSystem : public FileSystem {
     log += "check " + name + "\n";
     return inner_.checkReadable(name);
   }
-  int openRecordFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
     log += "open " + name + "\n";
-    return inner_.openRecordFile(name, file);
+    return inner_.openRecordFile(name, readOnly, file);
   }
   std::string log;
 

@@ -52,9 +52,9 @@ void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer)
 int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }
 
 DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
-                      const std::string& entity) {
+                      const std::string& entity, bool readOnly) {
   std::unique_ptr<RandomFile> file;
-  if (int error = files.openRecordFile(name, &file); error != 0) {
+  if (int error = files.openRecordFile(name, readOnly, &file); error != 0) {
     throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
   }
   return DataFile(name, recordLength, entity, std::move(file));

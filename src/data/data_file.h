@@ -48,8 +48,9 @@ class DataFile {
 // Opens the file read-only and closes it again; 0 or the reason it failed.
 int checkDataFile(FileSystem& files, const std::string& name);
 
-// Opens the file for the run, with the best access the system grants.
+// Opens the file for the run, with the best access the system grants, or
+// for reading only.
 DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
-                      const std::string& entity);
+                      const std::string& entity, bool readOnly = false);
 
 }  // namespace gx

@@ -27,7 +27,12 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-FdConsole::FdConsole(int outFd, int errFd) : outFd_(outFd), errFd_(errFd) {}
+FdConsole::FdConsole(int outFd, int errFd, std::optional<NameTranslator> names)
+    : outFd_(outFd), errFd_(errFd), names_(std::move(names)) {}
+
+std::string FdConsole::showName(std::string_view name) {
+  return names_ ? (*names_)(name) : std::string(name);
+}
 
 void FdConsole::print(std::string_view text) {
   pending_.append(text);

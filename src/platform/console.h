@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/names.h"
 
 namespace gx {
 
@@ -19,20 +22,24 @@ class Console {
   // Flushes standard output as far as it can, then writes "gxshpfix: " and the
   // message as one line on standard error. Never throws.
   virtual void error(std::string_view message) = 0;
+  // A stored name as the console shows it.
+  virtual std::string showName(std::string_view name) { return std::string(name); }
 };
 
 // The console on two file descriptors.
 class FdConsole : public Console {
  public:
-  FdConsole(int outFd, int errFd);
+  FdConsole(int outFd, int errFd, std::optional<NameTranslator> names = std::nullopt);
   void print(std::string_view text) override;
   void flush() override;
   void bell() override;
   void error(std::string_view message) override;
+  std::string showName(std::string_view name) override;
 
  private:
   int outFd_;
   int errFd_;
+  std::optional<NameTranslator> names_;
   std::string pending_;
 };
 

@@ -16,5 +16,7 @@ class RunFailure : public std::runtime_error {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileCheck = 1;
 inline constexpr int kExitFailure = 2;
+inline constexpr int kExitProblemsLeft = 4;  // a check-only run found problems
+inline constexpr int kExitUsage = 64;
 
 }  // namespace gx

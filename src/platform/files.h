@@ -36,8 +36,9 @@ class FileSystem {
   // never blocks, and fails for anything but a regular file.
   virtual int checkReadable(const std::string& name) = 0;
   // Opens an existing regular file for reading and writing, falling back to
-  // write access alone and then to read access alone. Never creates a file.
-  virtual int openRecordFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
+  // write access alone and then to read access alone; or for reading only.
+  // Never creates a file.
+  virtual int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) = 0;
 };
 
 // The data files of one directory, through POSIX calls.
@@ -46,7 +47,7 @@ class PosixFileSystem : public FileSystem {
   // dirFd is the directory to work in: AT_FDCWD for the current one. It stays owned by the caller.
   explicit PosixFileSystem(int dirFd);
   int checkReadable(const std::string& name) override;
-  int openRecordFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
 
  private:
   int dirFd_;

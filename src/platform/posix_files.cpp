@@ -114,9 +114,10 @@ int PosixFileSystem::checkReadable(const std::string& name) {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::openRecordFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   int error = 0;
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    if (readOnly && access != O_RDONLY) continue;
     int fd = -1;
     error = openRegular(dirFd_, name, access, &fd);
     if (error == 0) {

@@ -19,7 +19,7 @@ void RepairRun::fixCrowdedShip() {
     if (stays) continue;
 
     const std::int32_t shipNumber = lowestFreeShip();
-    const std::string name = fieldText(player_.name());
+    const std::string name = nameText(player_.name());
     if (shipNumber == 0) {
       print(kEndOfLine);
       print("*** Cannot fix ship belonging to " + name + " ***");

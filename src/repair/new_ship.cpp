@@ -59,7 +59,7 @@ void RepairRun::giveNewShip(std::int32_t p, std::int32_t shipNumber) {
     // may end the run between the two writes.
     SignalHold hold;
     shipFile_->writeRecord(shipNumber, ship_.bytes());
-    print("Created ship '" + fieldText(ship_.name()) + "' (" + makerName(ship_.makerCode()) +
+    print("Created ship '" + nameText(ship_.name()) + "' (" + makerName(ship_.makerCode()) +
           className(ship_.classCode()) + ") in record " + numberText(shipNumber) + " ");
     print(kEndOfLine);
     print("You can use GXEDIT to edit this ship or restore it to its original specs.");

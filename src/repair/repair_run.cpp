@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "text/choice_prompt.h"
+#include "text/formatters.h"
 
 namespace gx {
 
@@ -17,7 +18,8 @@ constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
 
 }  // namespace
 
-RepairRun::RepairRun(Platform platform) : platform_(platform), console_(platform.console) {}
+RepairRun::RepairRun(Platform platform, RunSettings settings)
+    : platform_(platform), settings_(settings), console_(platform.console) {}
 
 int RepairRun::run() {
   try {
@@ -59,7 +61,7 @@ int RepairRun::runSteps() {
   print("GXSHPFIX Ended");
   print(kEndOfLine);
   console_.flush();
-  return kExitOk;
+  return settings_.checkOnly && ProblemCount > 0 ? kExitProblemsLeft : kExitOk;
 }
 
 void RepairRun::printBanner() {
@@ -84,9 +86,10 @@ bool RepairRun::checkFiles() {
 }
 
 void RepairRun::openFiles() {
-  corpFile_.emplace(openDataFile(platform_.files, kCorpFileName, CorpRecord::kLength, "corporation"));
-  shipFile_.emplace(openDataFile(platform_.files, kShipFileName, ShipRecord::kLength, "ship"));
-  playerFile_.emplace(openDataFile(platform_.files, kUserFileName, PlayerRecord::kLength, "player"));
+  const bool readOnly = settings_.checkOnly;
+  corpFile_.emplace(openDataFile(platform_.files, kCorpFileName, CorpRecord::kLength, "corporation", readOnly));
+  shipFile_.emplace(openDataFile(platform_.files, kShipFileName, ShipRecord::kLength, "ship", readOnly));
+  playerFile_.emplace(openDataFile(platform_.files, kUserFileName, PlayerRecord::kLength, "player", readOnly));
 }
 
 void RepairRun::takeCounts() {
@@ -107,7 +110,11 @@ void RepairRun::takeCounts() {
 }
 
 char RepairRun::readChoice(std::string_view allowed) {
+  // A check-only run answers every question N, and so never reaches the menu.
+  if (settings_.checkOnly) return 'N';
   return gx::readChoice(allowed, platform_.keys, console_);
 }
+
+std::string RepairRun::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }
 
 }  // namespace gx

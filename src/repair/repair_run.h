@@ -14,16 +14,22 @@
 
 namespace gx {
 
+struct RunSettings {
+  // Only report: the files are opened for reading, every question is
+  // answered N without reading a key, and problems found give exit status 4.
+  bool checkOnly = false;
+};
+
 // One run of the repair, from the banner to the closing line: the file check,
 // the ship and player scans, and the search with its reports and repairs.
 // All of the run's state lives here.
 class RepairRun {
  public:
-  explicit RepairRun(Platform platform);
+  explicit RepairRun(Platform platform, RunSettings settings = {});
 
   // Runs once and returns the exit status: 0 at the normal end, 1 when a data
   // file fails the check, 2 when anything fails later (with a message on
-  // standard error).
+  // standard error), 4 at the end of a check-only run that found problems.
   int run();
 
  private:
@@ -54,9 +60,12 @@ class RepairRun {
   void giveNewShip(std::int32_t p, std::int32_t shipNumber);
 
   void print(std::string_view text) { console_.print(text); }
+  // The answer to a question: a key, or N in a check-only run.
   char readChoice(std::string_view allowed);
+  std::string nameText(std::span<const std::uint8_t> field);
 
   Platform platform_;
+  RunSettings settings_;
   Console& console_;
 
   std::optional<DataFile> corpFile_;

@@ -74,7 +74,7 @@ void RepairRun::judgeShip(std::int32_t i) {
 
 void RepairRun::printReport(std::int32_t i, const std::string& list) {
   print(kEndOfLine);
-  std::string line = "Ship " + numberText(i) + ": " + fieldText(ship_.name()) + " (" + makerName(ship_.makerCode()) +
+  std::string line = "Ship " + numberText(i) + ": " + nameText(ship_.name()) + " (" + makerName(ship_.makerCode()) +
                      className(ship_.classCode()) + ") ";
   line += ship_.countsAsDeleted() ? std::string("<<Deleted>>") : "in sector " + numberText(ship_.sector());
   print(line);
@@ -98,7 +98,7 @@ void RepairRun::printOwnerOrOccupant(std::int32_t c) {
     case OwnerKind::kCorporation: {
       const int k = corporationNumber(code);
       corpFile_->readRecord(k, corp_.bytes());
-      print(fieldText(corp_.name()) + " (Corp #" + numberText(k) + ")");
+      print(nameText(corp_.name()) + " (Corp #" + numberText(k) + ")");
       break;
     }
     case OwnerKind::kInvalid:
@@ -112,7 +112,7 @@ void RepairRun::printOwnerOrOccupant(std::int32_t c) {
 // Prints the line of player p, whose record readPlayerStatus (p) has just
 // read into the player buffer.
 void RepairRun::printPlayerLine(std::int32_t p) {
-  std::string line = fieldText(player_.name()) + " (#" + numberText(p) + ") ";
+  std::string line = nameText(player_.name()) + " (#" + numberText(p) + ") ";
   if (PlayerStatus.deleted) line += "<<DELETED>> ";
   if (PlayerStatus.shipDestroyed) {
     line += "<<SHIP DESTROYED>> ";

@@ -1,0 +1,184 @@
+// The command line: the check-only run, another directory, help, version and
+// usage errors, and names shown on a UTF-8 terminal.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "program.h"
+#include "pty_session.h"
+#include "promises.h"
+#include "tmpfs.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Corp;
+using fixture::Player;
+using fixture::Ship;
+
+// A game with a ship of every kind of problem.
+fixture::GameData troubledGame() {
+  fixture::GameData game;
+  game.shipRecords(6).playerRecords(7).corpRecords(2);
+  game.add(Corp{1, "Guild"});
+  game.add(Ship{1, "Ghost", 5, 0, 0, 1, 1});
+  game.add(Player{5, "Eve", 30, 1});
+  game.add(Ship{2, "Nomad", 1, 345, 1, 2, 1});
+  game.add(Player{1, "Vega", 99, 0});
+  game.add(Player{2, "Rigel", 345, 2});
+  game.add(Ship{3, "Crowd", -11, 20, 1, 7, 3});
+  game.add(Player{3, "Ann", 20, 3});
+  game.add(Player{4, "Bo", 21, 3});
+  game.add(Player{6, "Cy", 22, 3});
+  return game;
+}
+
+TEST(CheckOnly, AnswersEveryQuestionNAndLeavesTheFilesAsTheyWere) {
+  TempDir dir;
+  const fixture::GameData game = troubledGame();
+  game.writeTo(dir.path());
+  const ProgramResult answeredByHand = runProgram(dir.path(), "nnn");
+  ASSERT_EQ(answeredByHand.exitStatus, 0) << answeredByHand.err;
+
+  for (const char* option : {"-n", "--check"}) {
+    const ProgramResult checked = runProgram(dir.path(), "yyy1", {option});
+    EXPECT_EQ(checked.exitStatus, 4) << option;
+    EXPECT_EQ(checked.out, answeredByHand.out) << option;
+    EXPECT_EQ(checked.err, "") << option;
+  }
+  EXPECT_EQ(GameFiles::readFrom(dir.path()).ship, game.shipFile);
+  EXPECT_EQ(GameFiles::readFrom(dir.path()).player, game.playerFile);
+}
+
+TEST(CheckOnly, CleanDataExitsZero) {
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(2);
+  game.add(Ship{1, "Home", 1, 5});
+  game.add(Player{1, "Owner", 5, 1});
+  game.writeTo(dir.path());
+  const ProgramResult result = runProgram(dir.path(), "", {"-n"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, transcript(kNoProblems));
+}
+
+TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
+  TmpfsMount mount(1 << 20);
+  if (!mount.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const fixture::GameData game = troubledGame();
+  game.writeTo(mount.path());
+  ASSERT_TRUE(mount.remountReadOnly());
+
+  const ProgramResult checked = runProgram(mount.path(), "", {"-n"});
+  EXPECT_EQ(checked.exitStatus, 4);
+  EXPECT_TRUE(checked.out.ends_with(kEnded));
+
+  // Without -n the files open for reading only, the report runs, and the
+  // first repair stops the run and reports no success.
+  const ProgramResult repaired = runProgram(mount.path(), "y");
+  EXPECT_EQ(repaired.exitStatus, 2);
+  EXPECT_TRUE(repaired.out.ends_with("Do you want to undelete this ship record? (Y/N) Y\r\n")) << repaired.out;
+  EXPECT_EQ(repaired.err, "gxshpfix: cannot write record 2 (ship 1) of GXSHIP.DAT: Bad file descriptor\n");
+  EXPECT_EQ(GameFiles::readFrom(mount.path()).ship, game.shipFile);
+}
+
+TEST(Directory, FindsTheFilesOfAnotherDirectory) {
+  TempDir dir;
+  TempDir elsewhere;
+  troubledGame().writeTo(dir.path());
+  for (const char* option : {"-C", "--directory"}) {
+    const ProgramResult result = runProgram(elsewhere.path(), "nnn", {option, dir.path()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("Ship 2: Nomad"), std::string::npos);
+  }
+  const ProgramResult attached = runProgram(elsewhere.path(), "nnn", {"--directory=" + dir.path()});
+  EXPECT_EQ(attached.exitStatus, 0);
+
+  // The abort line names the bare file.
+  std::filesystem::remove(dir.file("GXUSER.DAT"));
+  const ProgramResult missing = runProgram(elsewhere.path(), "", {"-C", dir.path()});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.out, kBanner + "ABORT: Could not open file GXUSER.DAT\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+TEST(Directory, ADirectoryThatIsNotThereIsRefusedAndNothingIsCreated) {
+  TempDir dir;
+  fixture::writeFile(dir.file("plain"), {});
+  struct Case {
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {dir.file("absent"), "gxshpfix: cannot work in " + dir.file("absent") + ": No such file or directory\n"},
+      {dir.file("plain"), "gxshpfix: cannot work in " + dir.file("plain") + ": Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = runProgram(dir.path(), "", {"-C", c.path});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  TempDir dir;
+  const ProgramResult help = runProgram(dir.path(), "", {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: gxshpfix [OPTION]...\n"));
+  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  EXPECT_EQ(runProgram(dir.path(), "", {"-h"}).out, help.out);
+  const ProgramResult version = runProgram(dir.path(), "", {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "gxshpfix " GXSHPFIX_VERSION "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{"-x"}, "gxshpfix: unknown option -x\n"},
+      {{"--fix-everything"}, "gxshpfix: unknown option --fix-everything\n"},
+      {{"GXSHIP.DAT"}, "gxshpfix: unexpected argument 'GXSHIP.DAT'\n"},
+      {{"-n", "extra"}, "gxshpfix: unexpected argument 'extra'\n"},
+      {{"-C"}, "gxshpfix: option -C needs an argument\n"},
+      {{"--directory"}, "gxshpfix: option --directory needs an argument\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = runProgram(dir.path(), "", c.args);
+    EXPECT_EQ(result.exitStatus, 64) << c.first;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.first + "Try 'gxshpfix --help' for more information.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Names, ShownInCodePage437OnAUtf8TerminalAndAsStoredElsewhere) {
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{1, "Caf\x82", 2, 5, 1, 1, 1});
+  game.add(Player{1, "Ren\x82", 5, 1});
+  game.writeTo(dir.path());
+
+  const ProgramResult piped = runProgram(dir.path(), "");
+  EXPECT_NE(piped.out.find("Ship 1: Caf\x82 ("), std::string::npos);
+  EXPECT_NE(piped.out.find("  Occupied by Ren\x82 (#1)"), std::string::npos);
+
+  PtySession utf8(dir.path(), {}, {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(utf8.waitFor("GXSHPFIX Ended")) << utf8.screen();
+  EXPECT_NE(utf8.screen().find("Ship 1: Caf\xc3\xa9 ("), std::string::npos) << utf8.screen();
+  EXPECT_NE(utf8.screen().find("  Occupied by Ren\xc3\xa9 (#1)"), std::string::npos);
+
+  PtySession plain(dir.path(), {}, {"LC_ALL=C"});
+  ASSERT_TRUE(plain.waitFor("GXSHPFIX Ended"));
+  EXPECT_NE(plain.screen().find("Ship 1: Caf\x82 ("), std::string::npos);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+}  // namespace
+}  // namespace gx::testing

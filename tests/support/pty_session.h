@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace gx::testing {
+
+// The built program on a pseudo-terminal of its own, as an operator's
+// terminal would run it.
+class PtySession {
+ public:
+  // Starts the program in dir with the arguments and extra environment
+  // settings ("NAME=value").
+  PtySession(const std::string& dir, const std::vector<std::string>& args = {},
+             const std::vector<std::string>& environment = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads what the terminal shows until text appears after what was already
+  // waited for; false after 10 s or when the program has gone.
+  bool waitFor(const std::string& text);
+  void type(const std::string& keys);
+  void signal(int number);
+  // Waits for the program to end; the wait status.
+  int wait();
+  // Everything read so far, in the order it came.
+  const std::string& screen() const { return screen_; }
+  // The terminal's settings before the program started, and now.
+  const struct termios& before() const { return before_; }
+  struct termios now() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  bool reaped_ = false;
+  struct termios before_ {};
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+}  // namespace gx::testing
