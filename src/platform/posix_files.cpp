@@ -42,7 +42,8 @@ int openRegular(int dirFd, const std::string& name, int access, int* fd) {
 
 class PosixFile : public RandomFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // writeRefusal: why write access was refused at the opening, or 0.
+  PosixFile(int fd, int writeRefusal) : fd_(fd), writeRefusal_(writeRefusal) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -72,6 +73,7 @@ class PosixFile : public RandomFile {
   }
 
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (writeRefusal_ != 0) return writeRefusal_;
     std::size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
@@ -101,6 +103,7 @@ class PosixFile : public RandomFile {
 
  private:
   int fd_;
+  int writeRefusal_;
 };
 
 }  // namespace
@@ -116,16 +119,18 @@ int PosixFileSystem::checkReadable(const std::string& name) {
 
 int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   int error = 0;
+  int writeRefusal = readOnly ? EROFS : 0;
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
     if (readOnly && access != O_RDONLY) continue;
     int fd = -1;
     error = openRegular(dirFd_, name, access, &fd);
     if (error == 0) {
-      *file = std::make_unique<PosixFile>(fd);
+      *file = std::make_unique<PosixFile>(fd, access == O_RDONLY ? writeRefusal : 0);
       return 0;
     }
     // Only a refusal of the access itself is worth another try.
     if (error != EACCES && error != EROFS && error != EPERM && error != ETXTBSY) break;
+    if (access == O_RDWR) writeRefusal = error;
   }
   return error;
 }
