@@ -1,7 +1,11 @@
 #include "promises.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <set>
+
+#include "fake_platform.h"
 
 namespace gx::testing {
 
@@ -10,28 +14,50 @@ namespace {
 constexpr std::size_t kShip = 156;
 constexpr std::size_t kPlayer = 1426;
 
-// The ship numbers of the "Created ship ... in record N " lines.
-std::set<std::size_t> createdShips(const std::string& out, std::size_t* lines) {
-  std::set<std::size_t> numbers;
-  *lines = 0;
-  const std::string marker = ") in record ";
-  for (std::size_t at = out.find("Created ship '"); at != std::string::npos; at = out.find("Created ship '", at + 1)) {
-    ++*lines;
-    const std::size_t end = out.find("\r\n", at);
-    const std::size_t number = out.rfind(marker, end);
-    if (number == std::string::npos || number < at) continue;
-    numbers.insert(std::stoul(out.substr(number + marker.size(), end - number - marker.size())));
+class RecordingFile : public RandomFile {
+ public:
+  RecordingFile(std::string name, std::unique_ptr<RandomFile> inner, std::vector<WriteRecord>& writes)
+      : name_(std::move(name)), inner_(std::move(inner)), writes_(writes) {}
+  int size(std::uint64_t* bytes) override { return inner_->size(bytes); }
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    return inner_->readAt(offset, buffer, got);
   }
-  return numbers;
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    WriteRecord w{name_, offset, fixture::Bytes(data.size(), 0), fixture::Bytes(data.begin(), data.end())};
+    std::size_t got = 0;
+    inner_->readAt(offset, w.before, &got);
+    const int error = inner_->writeAt(offset, data);
+    if (error == 0) writes_.push_back(std::move(w));
+    return error;
+  }
+  int sync() override { return inner_->sync(); }
+  int truncate(std::uint64_t length) override { return inner_->truncate(length); }
+
+ private:
+  std::string name_;
+  std::unique_ptr<RandomFile> inner_;
+  std::vector<WriteRecord>& writes_;
+};
+
+std::uint16_t shipNumberOf(const fixture::Bytes& player) {
+  return static_cast<std::uint16_t>(player[1418] | player[1419] << 8);
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
+bool differsOnlyIn(const fixture::Bytes& a, const fixture::Bytes& b, std::size_t first, std::size_t last) {
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k] && (k < first || k > last)) return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+int RecordingFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+  std::unique_ptr<RandomFile> inner;
+  const int error = inner_.openRecordFile(name, readOnly, &inner);
+  if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
+  return error;
+}
 
 GameFiles GameFiles::readFrom(const std::string& dir) {
   return {fixture::readFile(dir + "/GXCORP.DAT"), fixture::readFile(dir + "/GXSHIP.DAT"),
@@ -44,63 +70,50 @@ void GameFiles::writeTo(const std::string& dir) const {
   fixture::writeFile(dir + "/GXUSER.DAT", player);
 }
 
-std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::string& out, int exitStatus) {
+std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::vector<WriteRecord>& writes,
+                          int exitStatus, const std::string& out) {
   if (exitStatus != 0 && exitStatus != 2) return "exit status " + std::to_string(exitStatus);
   if (exitStatus == 0 && !out.ends_with("\r\nGXSHPFIX Ended\r\n")) return "a normal end without the closing line";
   if (after.corp != before.corp) return "the corporation file changed";
   if (after.player.size() != before.player.size()) return "the player file changed its length";
-
-  const std::size_t yes = count(out, "(Y/N) Y\r\n");
-  if (yes == 0 && (after.ship != before.ship || after.player != before.player)) {
-    return "a file changed although no question was answered Y";
-  }
-  std::size_t createdLines = 0;
-  const std::set<std::size_t> created = createdShips(out, &createdLines);
-  if (created.size() != createdLines) return "two new ships under one number, or a line without its number";
-
   if (after.ship.size() < before.ship.size()) return "the ship file shrank";
-  if (after.ship.size() != before.ship.size()) {
-    const std::size_t last = before.ship.size() / kShip;
-    if (!created.contains(last) || after.ship.size() != (last + 1) * kShip) {
-      return "the ship file grew other than by a new ship past its end";
-    }
+  if (after.ship.size() > before.ship.size() && after.ship.size() != (before.ship.size() / kShip + 1) * kShip) {
+    return "the ship file grew other than by one record past its last whole one";
   }
 
-  const std::size_t ships = after.ship.size() / kShip + 1;
-  for (std::size_t n = 1; n < ships; ++n) {
-    const fixture::Bytes old = fixture::recordOf(before.ship, static_cast<int>(n), kShip);
-    const fixture::Bytes now = fixture::recordOf(after.ship, static_cast<int>(n), kShip);
-    if (old == now) continue;
-    if (created.contains(n)) {
-      if (old[0] != 0 && old[88] != 0) return "a new ship over ship " + std::to_string(n) + ", which was not free";
-      continue;
-    }
-    for (std::size_t k = 0; k < kShip; ++k) {
-      if (old[k] != now[k] && (k != 88 || now[k] != 1)) {
-        return "ship " + std::to_string(n) + " changed in byte " + std::to_string(k);
+  const std::uint64_t shipCount = before.ship.size() / kShip;
+  const std::uint64_t playerCount = before.player.size() / kPlayer;
+  std::int64_t newShip = -1;  // the number of a new ship whose player is not yet moved
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const WriteRecord& w = writes[k];
+    const std::string where = w.file + " at " + std::to_string(w.offset);
+    if (w.file == "GXSHIP.DAT") {
+      if (w.after.size() != kShip || w.offset % kShip != 0) return "a write that is not one ship record: " + where;
+      const std::uint64_t n = w.offset / kShip;
+      if (n < 1 || n > shipCount) return "a ship write outside ships 1 to ShipCount: " + where;
+      if (newShip >= 0) return "a ship written before the last new ship's player was moved: " + where;
+      // A new ship is the write that the player's move follows at once;
+      // anything else is an undelete.
+      const bool playerFollows = k + 1 < writes.size() && writes[k + 1].file == "GXUSER.DAT" &&
+                                 writes[k + 1].after.size() == kPlayer && shipNumberOf(writes[k + 1].after) == n;
+      if (!playerFollows) {
+        if (differsOnlyIn(w.before, w.after, 88, 88) && w.after[88] == 1) continue;
+        if (exitStatus == 0 || k + 1 < writes.size()) return "a ship write that is neither an undelete nor a new ship: " + where;
       }
+      if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
+      newShip = static_cast<std::int64_t>(n);
+    } else if (w.file == "GXUSER.DAT") {
+      if (w.after.size() != kPlayer || w.offset % kPlayer != 0) return "a write that is not one player: " + where;
+      const std::uint64_t p = w.offset / kPlayer;
+      if (p < 1 || p >= playerCount) return "a player write outside the whole players: " + where;
+      if (!differsOnlyIn(w.before, w.after, 1418, 1419)) return "a player changed beyond his ship number: " + where;
+      if (newShip < 0 || shipNumberOf(w.after) != newShip) return "a player moved onto no new ship: " + where;
+      newShip = -1;
+    } else {
+      return "a write to " + w.file;
     }
   }
-
-  const std::size_t players = before.player.size() / kPlayer;
-  for (std::size_t p = 1; p < players; ++p) {
-    const fixture::Bytes old = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
-    const fixture::Bytes now = fixture::recordOf(after.player, static_cast<int>(p), kPlayer);
-    if (old == now) continue;
-    for (std::size_t k = 0; k < kPlayer; ++k) {
-      if (old[k] != now[k] && k != 1418 && k != 1419) {
-        return "player " + std::to_string(p) + " changed in byte " + std::to_string(k);
-      }
-    }
-    if (!created.contains(static_cast<std::size_t>(now[1418] | now[1419] << 8))) {
-      return "player " + std::to_string(p) + " moved onto a ship that was not created";
-    }
-  }
-  // Record 1 of the player file and any partial record after the last are never written.
-  if (!std::equal(before.player.begin(), before.player.begin() + static_cast<std::ptrdiff_t>(std::min(kPlayer, before.player.size())),
-                  after.player.begin())) {
-    return "record 1 of the player file changed";
-  }
+  if (newShip >= 0 && exitStatus == 0) return "a new ship whose player was never moved onto it";
   return "";
 }
 
@@ -134,6 +147,47 @@ fixture::Bytes encodeFuzzCase(const FuzzCase& c) {
   }
   out.insert(out.end(), c.keys.begin(), c.keys.end());
   return out;
+}
+
+namespace {
+
+// One run on the case's files in dir, with every write recorded.
+RunResult runRecorded(const FuzzCase& c, const std::string& dir, std::vector<WriteRecord>* writes) {
+  c.files.writeTo(dir);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  PosixFileSystem posix(dirFd);
+  RecordingFileSystem recording(posix);
+  RunOptions options;
+  options.keys = c.keys;
+  options.random = {0.25, 0.999999};
+  options.files = &recording;
+  RunResult result = runInProcess(dir, options);
+  ::close(dirFd);
+  *writes = std::move(recording.writes);
+  return result;
+}
+
+std::string report(const std::string& what, const RunResult& result) {
+  return what + "\n--- transcript ---\n" + result.out + "\n--- errors ---\n" + result.err;
+}
+
+}  // namespace
+
+std::string checkFuzzCase(const FuzzCase& c, const std::string& dir) {
+  std::vector<WriteRecord> writes;
+  const RunResult result = runRecorded(c, dir, &writes);
+  const std::string what = brokenPromise(c.files, GameFiles::readFrom(dir), writes, result.exitStatus, result.out);
+  if (!what.empty()) return report(what, result);
+
+  FuzzCase refused = c;
+  std::replace_if(refused.keys.begin(), refused.keys.end(), [](char k) { return k == 'y' || k == 'Y'; }, 'n');
+  const RunResult refusal = runRecorded(refused, dir, &writes);
+  const GameFiles untouched = GameFiles::readFrom(dir);
+  if (!writes.empty() || untouched.corp != c.files.corp || untouched.ship != c.files.ship ||
+      untouched.player != c.files.player) {
+    return report("a write although every answer was N", refusal);
+  }
+  return "";
 }
 
 }  // namespace gx::testing

@@ -1,13 +1,16 @@
 #pragma once
 
-// What a run may have done to the three files, checked from the files before
-// and after and the transcript: the promises that hold whatever the files
-// hold and whatever keys were pressed.
+// The promises a run keeps whatever the files hold and whatever keys are
+// pressed, checked from the files before and after and from every write the
+// run made at the file layer.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
+#include "platform/files.h"
 
 namespace gx::testing {
 
@@ -20,8 +23,30 @@ struct GameFiles {
   void writeTo(const std::string& dir) const;
 };
 
-// An empty text when every promise held, else what was broken.
-std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::string& out, int exitStatus);
+// One write as it reached a file, with what the file held there before.
+struct WriteRecord {
+  std::string file;
+  std::uint64_t offset = 0;
+  fixture::Bytes before;  // NUL-completed past the end of the file
+  fixture::Bytes after;
+};
+
+// Passes everything on, and keeps every write.
+class RecordingFileSystem : public FileSystem {
+ public:
+  explicit RecordingFileSystem(FileSystem& inner) : inner_(inner) {}
+  int checkReadable(const std::string& name) override { return inner_.checkReadable(name); }
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  std::vector<WriteRecord> writes;
+
+ private:
+  FileSystem& inner_;
+};
+
+// An empty text when the writes and the files keep every promise, else what
+// was broken.
+std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::vector<WriteRecord>& writes,
+                          int exitStatus, const std::string& out);
 
 // The input of the fuzz target: three little-endian 16-bit lengths, the
 // corporation, ship and player files of those lengths (cut short where the
@@ -32,5 +57,10 @@ struct FuzzCase {
 };
 FuzzCase decodeFuzzCase(const std::uint8_t* data, std::size_t size);
 fixture::Bytes encodeFuzzCase(const FuzzCase& c);
+
+// Runs the repair on the case in dir, checks every promise, then runs it again
+// with every Y key turned into N and checks that nothing was written. An empty
+// text when all held; else what broke, with the transcript.
+std::string checkFuzzCase(const FuzzCase& c, const std::string& dir);
 
 }  // namespace gx::testing
