@@ -23,6 +23,23 @@
 
 namespace {
 
+// Makes sure that file descriptors 0, 1 and 2 are open, so that no data file
+// can be opened under one of their numbers and receive the console's text.
+// Returns false when standard output itself was closed.
+bool secureStandardFiles() {
+  bool outputOpen = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputOpen = false;
+    const int filler = ::open("/dev/null", O_RDWR);
+    if (filler != fd) {
+      // /dev/null cannot be had: go no further than this.
+      ::_exit(gx::kExitFailure);
+    }
+  }
+  return outputOpen;
+}
+
 int runRepair(const gx::Options& options, gx::Console& console) {
   int dirFd = AT_FDCWD;
   if (options.directory) {
@@ -52,8 +69,13 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output is reported as a failed write, not
   // suffered as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
+  const bool outputOpen = secureStandardFiles();
 
   gx::FdConsole console(STDOUT_FILENO, STDERR_FILENO, gx::NameTranslator::forTerminal(STDOUT_FILENO));
+  if (!outputOpen) {
+    console.error("standard output is closed; nothing was done");
+    return gx::kExitFailure;
+  }
   try {
     const gx::Options options = gx::parseOptions(argc, argv);
     switch (options.action) {

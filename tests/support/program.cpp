@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,8 @@ namespace gx::testing {
 
 const char* programPath() { return GXSHPFIX_PROGRAM; }
 
-ProgramResult runProgram(const std::string& dir, const std::string& input, const std::vector<std::string>& args) {
+ProgramResult runProgram(const std::string& dir, const std::string& input, const std::vector<std::string>& args,
+                         Output output) {
   TempDir scratch;
   const std::string inPath = scratch.file("stdin");
   const std::string outPath = scratch.file("stdout");
@@ -27,6 +29,11 @@ ProgramResult runProgram(const std::string& dir, const std::string& input, const
   for (std::string& a : argv) cargs.push_back(a.data());
   cargs.push_back(nullptr);
 
+  int brokenPipe[2] = {-1, -1};
+  if (output == Output::kBrokenPipe) {
+    if (::pipe(brokenPipe) != 0) throw std::runtime_error("pipe failed");
+    ::close(brokenPipe[0]);
+  }
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -35,11 +42,14 @@ ProgramResult runProgram(const std::string& dir, const std::string& input, const
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
-    ::dup2(out, 1);
+    ::dup2(output == Output::kBrokenPipe ? brokenPipe[1] : out, 1);
     ::dup2(err, 2);
+    if (output == Output::kClosed) ::close(1);
+    ::signal(SIGPIPE, SIG_DFL);
     ::execv(cargs[0], cargs.data());
     ::_exit(127);
   }
+  if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
   }

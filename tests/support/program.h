@@ -13,10 +13,17 @@ struct ProgramResult {
   int signal = 0;       // the signal that ended it, or 0
 };
 
+// Where the program's standard output goes.
+enum class Output {
+  kFile,        // a file, read back into ProgramResult::out
+  kClosed,      // nowhere: the descriptor is closed
+  kBrokenPipe,  // a pipe whose reader has already gone
+};
+
 // Runs the built gxshpfix in dir with input as its standard input (a file),
 // and collects standard output and standard error.
 ProgramResult runProgram(const std::string& dir, const std::string& input,
-                         const std::vector<std::string>& args = {});
+                         const std::vector<std::string>& args = {}, Output output = Output::kFile);
 
 // The path of the built program.
 const char* programPath();

@@ -1,0 +1,80 @@
+#include "platform/faulty_files.h"
+
+namespace gx {
+
+class FaultyFileSystem::Counter {
+ public:
+  Counter(long failAt, int error) : failAt_(failAt), error_(error) {}
+  // Counts one operation; its error when it is the one to fail, else 0.
+  int next(const char* kind, const std::string& file, std::uint64_t offset = 0) {
+    const bool fail = static_cast<long>(operations.size()) + 1 == failAt_;
+    operations.push_back({kind, file, offset, fail});
+    return fail ? error_ : 0;
+  }
+  std::vector<Operation> operations;
+
+ private:
+  long failAt_;
+  int error_;
+};
+
+namespace {
+
+class FaultyFile : public RandomFile {
+ public:
+  FaultyFile(std::string name, std::unique_ptr<RandomFile> inner, std::shared_ptr<FaultyFileSystem::Counter> counter)
+      : name_(std::move(name)), inner_(std::move(inner)), counter_(std::move(counter)) {}
+
+  int size(std::uint64_t* bytes) override {
+    if (int error = counter_->next("size", name_)) return error;
+    return inner_->size(bytes);
+  }
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    if (int error = counter_->next("read", name_, offset)) {
+      *got = 0;
+      return error;
+    }
+    return inner_->readAt(offset, buffer, got);
+  }
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (int error = counter_->next("write", name_, offset)) return error;
+    return inner_->writeAt(offset, data);
+  }
+  int sync() override {
+    if (int error = counter_->next("sync", name_)) return error;
+    return inner_->sync();
+  }
+  int truncate(std::uint64_t length) override {
+    if (int error = counter_->next("truncate", name_, length)) return error;
+    return inner_->truncate(length);
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<RandomFile> inner_;
+  std::shared_ptr<FaultyFileSystem::Counter> counter_;
+};
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem(FileSystem& inner, long failAt, int error)
+    : inner_(inner), counter_(std::make_shared<Counter>(failAt, error)) {}
+
+FaultyFileSystem::~FaultyFileSystem() = default;
+
+int FaultyFileSystem::checkReadable(const std::string& name) {
+  if (int error = counter_->next("check", name)) return error;
+  return inner_.checkReadable(name);
+}
+
+int FaultyFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+  if (int error = counter_->next("open", name)) return error;
+  std::unique_ptr<RandomFile> opened;
+  if (int error = inner_.openRecordFile(name, readOnly, &opened)) return error;
+  *file = std::make_unique<FaultyFile>(name, std::move(opened), counter_);
+  return 0;
+}
+
+const std::vector<FaultyFileSystem::Operation>& FaultyFileSystem::operations() const { return counter_->operations; }
+
+}  // namespace gx

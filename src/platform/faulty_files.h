@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace gx {
+
+// Passes every file operation on to another file system and counts them all,
+// in the order they come: checks, opens, lengths, reads, writes, syncs and
+// cuts. The chosen one fails with the chosen error instead of reaching the
+// file, so that a test can break a run at every step in turn.
+class FaultyFileSystem : public FileSystem {
+ public:
+  // failAt: the number of the operation to fail, from 1; 0 fails none.
+  FaultyFileSystem(FileSystem& inner, long failAt, int error);
+  ~FaultyFileSystem() override;
+
+  int checkReadable(const std::string& name) override;
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+
+  struct Operation {
+    std::string kind;  // "check", "open", "size", "read", "write", "sync", "truncate"
+    std::string file;
+    std::uint64_t offset = 0;  // for reads and writes
+    bool failed = false;
+  };
+  // Every operation so far, the failed one included.
+  const std::vector<Operation>& operations() const;
+
+  class Counter;
+
+ private:
+  FileSystem& inner_;
+  std::shared_ptr<Counter> counter_;
+};
+
+}  // namespace gx

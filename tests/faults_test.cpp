@@ -1,0 +1,204 @@
+// A repair session broken at every file operation in turn, and real faults:
+// a full file system, a closed or broken standard output.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/faulty_files.h"
+#include "program.h"
+#include "promises.h"
+#include "tmpfs.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+// An undelete (ship 1), and two new ships for the crowd of ship 2: one in the
+// empty record of ship 3, one appended as ship 4.
+fixture::GameData sessionGame() {
+  fixture::GameData game;
+  game.shipRecords(4).playerRecords(4);
+  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
+  game.add(Player{1, "Pollux", 12, 1});
+  game.add(Ship{2, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Player{2, "Ann", 20, 2});
+  game.add(Player{3, "Bo", 21, 2});
+  return game;
+}
+const std::string kSessionKeys = "yy1y2";
+
+struct Outcome {
+  RunResult result;
+  std::vector<FaultyFileSystem::Operation> operations;
+  std::vector<WriteRecord> writes;
+};
+
+Outcome runSession(const std::string& dir, long failAt) {
+  const fixture::GameData game = sessionGame();
+  game.writeTo(dir);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  PosixFileSystem posix(dirFd);
+  // The recorder sits below the faults, so that its own reads are not counted
+  // and only the writes that reached the file are kept.
+  RecordingFileSystem recording(posix);
+  FaultyFileSystem faulty(recording, failAt, EIO);
+  RunOptions options;
+  options.keys = kSessionKeys;
+  options.files = &faulty;
+  Outcome outcome{runInProcess(dir, options), faulty.operations(), recording.writes};
+  ::close(dirFd);
+  return outcome;
+}
+
+// The files after the first j writes of a run.
+GameFiles afterWrites(GameFiles files, const std::vector<WriteRecord>& writes, std::size_t j) {
+  for (std::size_t k = 0; k < j; ++k) {
+    const WriteRecord& w = writes[k];
+    fixture::Bytes& file = w.file == "GXSHIP.DAT" ? files.ship : files.player;
+    if (file.size() < w.offset + w.after.size()) file.resize(w.offset + w.after.size(), 0);
+    std::copy(w.after.begin(), w.after.end(), file.begin() + static_cast<std::ptrdiff_t>(w.offset));
+  }
+  return files;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
+  TempDir dir;
+  const fixture::GameData game = sessionGame();
+  const GameFiles original{game.corpFile, game.shipFile, game.playerFile};
+  const Outcome baseline = runSession(dir.path(), 0);
+  ASSERT_EQ(baseline.result.exitStatus, 0) << baseline.result.err;
+  ASSERT_EQ(baseline.writes.size(), 5u) << "an undelete and two new ships with their players";
+  ASSERT_EQ(count(baseline.result.out, "*** FIXED ***") + count(baseline.result.out, "Created ship '"), 3u);
+  const long total = static_cast<long>(baseline.operations.size());
+
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k) + " of " + std::to_string(total));
+    const Outcome faulted = runSession(dir.path(), k);
+    const FaultyFileSystem::Operation& failed = faulted.operations[static_cast<std::size_t>(k - 1)];
+    ASSERT_TRUE(failed.failed);
+    const RunResult& r = faulted.result;
+    SCOPED_TRACE(failed.kind + " " + failed.file);
+
+    // After the fault nothing is tried but cutting a failed append back.
+    std::string after;
+    for (std::size_t n = static_cast<std::size_t>(k); n < faulted.operations.size(); ++n) {
+      after += faulted.operations[n].kind + " " + faulted.operations[n].file + ";";
+    }
+    if (!after.empty()) {
+      EXPECT_EQ(after, "truncate " + failed.file + ";sync " + failed.file + ";");
+    }
+    if (failed.kind != "check") {
+      EXPECT_TRUE(baseline.result.out.starts_with(r.out)) << "what it printed, the unbroken run printed too";
+    }
+    if (failed.kind == "check") {
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_EQ(r.out, kBanner + "ABORT: Could not open file " + failed.file + "\r\n");
+    } else {
+      EXPECT_EQ(r.exitStatus, 2);
+      EXPECT_NE(r.err.find("gxshpfix: cannot "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(failed.file), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+      if (failed.kind == "read" || failed.kind == "write" || failed.kind == "sync") {
+        EXPECT_NE(r.err.find(" record "), std::string::npos) << r.err;
+      }
+    }
+
+    // A record counts as written when its sync came back: only those are reported.
+    std::size_t synced = 0;
+    std::size_t syncedShips = 0;
+    for (std::size_t n = 1; n + 1 < static_cast<std::size_t>(k); ++n) {
+      const auto& op = faulted.operations[n];
+      if (op.kind == "sync" && faulted.operations[n - 1].kind == "write") {
+        ++synced;
+        syncedShips += op.file == "GXSHIP.DAT";
+      }
+    }
+    EXPECT_EQ(count(r.out, "*** FIXED ***") + count(r.out, "Created ship '"), syncedShips);
+
+    // Every record written before the fault is there; nothing after it. A
+    // write whose sync failed stays where it overwrote a record, and is cut
+    // off again where it was appended.
+    std::size_t kept = synced;
+    if (failed.kind == "sync") {
+      const WriteRecord& w = faulted.writes.back();
+      const GameFiles before = afterWrites(original, baseline.writes, synced);
+      const std::size_t length = (w.file == "GXSHIP.DAT" ? before.ship : before.player).size();
+      if (w.offset < length) kept = synced + 1;
+    }
+    const GameFiles expected = afterWrites(original, baseline.writes, kept);
+    const GameFiles now = GameFiles::readFrom(dir.path());
+    EXPECT_EQ(now.corp, expected.corp);
+    EXPECT_EQ(now.ship, expected.ship);
+    EXPECT_EQ(now.player, expected.player);
+  }
+  std::printf("[ info ] broke the session at each of its %ld file operations\n", total);
+}
+
+TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
+  // The data files fill a small tmpfs to the last page, so that the ship
+  // appended past the end finds no room.
+  TmpfsMount mount(16 * 1024);
+  if (!mount.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  // 26 records of 156 bytes end 40 bytes short of a page: ship 26, the only
+  // free number, is appended across the page's end.
+  fixture::GameData game;
+  game.shipRecords(26).playerRecords(3);
+  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
+  for (int n = 2; n <= 25; ++n) game.add(Ship{n, "Docked", 0, 20, 1, 1, 1});
+  game.add(Player{1, "Ann", 20, 1});
+  game.add(Player{2, "Bo", 20, 1});
+  game.writeTo(mount.path());
+  // Fill what is left.
+  {
+    fixture::Bytes filler(4096, 0);
+    int fd = ::open(mount.file("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    while (::write(fd, filler.data(), filler.size()) > 0) {
+    }
+    while (::write(fd, filler.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  const ProgramResult result = runProgram(mount.path(), "y1n");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "gxshpfix: cannot write record 27 (ship 26) of GXSHIP.DAT: No space left on device\n");
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_TRUE(result.out.ends_with(kMenu + "1\r\n")) << result.out;
+  EXPECT_EQ(fixture::readFile(mount.file("GXSHIP.DAT")), game.shipFile) << "the failed append is cut back";
+  EXPECT_EQ(fixture::readFile(mount.file("GXUSER.DAT")), game.playerFile);
+}
+
+TEST(RealFaults, StandardOutputClosedOrABrokenPipe) {
+  TempDir dir;
+  const fixture::GameData game = sessionGame();
+  game.writeTo(dir.path());
+  // Closed: nothing is opened, so that no data file can take its place.
+  const ProgramResult closed = runProgram(dir.path(), kSessionKeys, {}, Output::kClosed);
+  EXPECT_EQ(closed.exitStatus, 2);
+  EXPECT_EQ(closed.err, "gxshpfix: standard output is closed; nothing was done\n");
+  // A reader that has gone: the first flush, before the first question waits
+  // for its key, stops the run, and no signal kills it silently.
+  const ProgramResult broken = runProgram(dir.path(), kSessionKeys, {}, Output::kBrokenPipe);
+  EXPECT_EQ(broken.signal, 0);
+  EXPECT_EQ(broken.exitStatus, 2);
+  EXPECT_EQ(broken.err, "gxshpfix: cannot write to standard output: Broken pipe\n");
+  const GameFiles now = GameFiles::readFrom(dir.path());
+  EXPECT_EQ(now.corp, game.corpFile);
+  EXPECT_EQ(now.ship, game.shipFile);
+  EXPECT_EQ(now.player, game.playerFile);
+}
+
+}  // namespace
+}  // namespace gx::testing

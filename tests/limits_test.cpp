@@ -1,0 +1,68 @@
+// Damaged and extreme records, end to end: counted names, partial last
+// records.
+
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+class LimitsTest : public RunTest {};
+
+TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
+  const std::string stored(41, 'N');
+  struct Case {
+    std::uint8_t count;
+    std::string shown;
+  } cases[] = {{41, stored}, {42, stored}, {255, stored}, {3, "NNN"}};
+  for (const Case& c : cases) {
+    TempDir here;
+    fixture::GameData data;
+    data.shipRecords(3).playerRecords(2);
+    data.add(Ship{1, stored, 0, 0, 1, 1, 1});
+    data.shipFile[156] = c.count;
+    data.add(Player{1, stored, 5, 1});
+    data.playerFile[1426] = c.count;
+    data.writeTo(here.path());
+    RunOptions options;
+    options.keys = "n";
+    const RunResult result = runInProcess(here.path(), options);
+    EXPECT_NE(result.out.find("Ship 1: " + c.shown + " (High Velocity Ltd"), std::string::npos) << int(c.count);
+    EXPECT_NE(result.out.find("  Occupied by " + c.shown + " (#1) in sector 5 \r\n"), std::string::npos);
+  }
+  // Count 0: the ship record is empty, whatever it holds, and never reported.
+  game.shipRecords(3).playerRecords(2);
+  game.add(Ship{1, stored, 0, 0, 1, 1, 1});
+  game.shipFile[156] = 0;
+  game.add(Player{1, "Pilot", 5, 1});
+  EXPECT_EQ(run().out, transcript(kNoProblems));
+}
+
+TEST_F(LimitsTest, APartialLastShipRecordIsTheLastShipAndAPartialPlayerIsNeverRead) {
+  // Ship 2 lives in a partial record of 104 bytes: its name, InUse and
+  // Sector are there; its Owner, class and maker read as 0. Player 2 lives in
+  // a partial record and names ship 1: he is aboard nothing.
+  game.shipRecords(3).playerRecords(2);
+  game.add(Ship{1, "Lone", 1, 5, 1, 1, 1});
+  game.add(Ship{2, "Torn", 9, 0, 1, 1, 1});
+  game.shipFile.resize(2 * 156 + 104);
+  game.add(Player{1, "Ann", 5, 2});
+  game.add(Player{2, "Ghost", 5, 1});
+  game.playerFile.resize(2 * 1426 + 1420);
+  RunResult result = run("n");
+  EXPECT_EQ(result.out, transcript(lines({
+                            "",
+                            "Ship 2: Torn (Markham Space Technologies *** Escape Pod ***) <<Deleted>>",
+                            "  Owned by No one",
+                            "  Occupied by Ann (#1) in sector 5 ",
+                            "ERROR: This ship is deleted but has an active player on board",
+                            "",
+                            "Do you want to undelete this ship record? (Y/N) N",
+                        })));
+  expectFilesUnchanged();
+}
+
+}  // namespace
+}  // namespace gx::testing
