@@ -23,7 +23,7 @@ TmpfsMount::~TmpfsMount() {
 }
 
 bool TmpfsMount::remountReadOnly() {
-  return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 }  // namespace gx::testing
