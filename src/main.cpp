@@ -20,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "repair/repair_run.h"
+#include "repair/undo_run.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ int runRepair(const gx::Options& options, gx::Console& console) {
     }
   }
   gx::PosixFileSystem files(dirFd);
+  if (options.action == gx::Options::Action::kUndo) {
+    gx::PosixFileSystem startFiles(AT_FDCWD);
+    const int status = gx::runUndo(files, startFiles, *options.undoFile, console, {options.checkOnly, options.force});
+    if (dirFd != AT_FDCWD) ::close(dirFd);
+    return status;
+  }
   // A check-only run reads no key, so it leaves the terminal alone.
   std::optional<gx::TerminalSession> terminal;
   if (!options.checkOnly) terminal.emplace(STDIN_FILENO);
@@ -57,7 +64,14 @@ int runRepair(const gx::Options& options, gx::Console& console) {
   gx::KeyReader keys(bytes);
   gx::SystemClock clock;
   gx::SeededRandom random;
-  gx::RepairRun run({files, console, keys, clock, random}, {options.checkOnly});
+  gx::PosixFileSystem startFiles(AT_FDCWD);  // the journal is named from where the program started
+  gx::RunSettings settings;
+  settings.checkOnly = options.checkOnly;
+  if (options.undoFile) {
+    settings.journalFiles = &startFiles;
+    settings.journalName = *options.undoFile;
+  }
+  gx::RepairRun run({files, console, keys, clock, random}, settings);
   const int status = run.run();
   if (dirFd != AT_FDCWD) ::close(dirFd);
   return status;
@@ -91,6 +105,7 @@ int main(int argc, char** argv) {
         console.error(options.error + "\nTry 'gxshpfix --help' for more information.");
         return gx::kExitUsage;
       case gx::Options::Action::kRun:
+      case gx::Options::Action::kUndo:
         break;
     }
     return runRepair(options, console);

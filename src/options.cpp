@@ -8,13 +8,16 @@ namespace gx {
 
 namespace {
 
-enum LongOnly { kVersionOption = 256 };
+enum LongOnly { kVersionOption = 256, kUndoFileOption, kUndoOption, kForceOption };
 
 const struct option kLongOptions[] = {
     {"check", no_argument, nullptr, 'n'},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
+    {"undo-file", required_argument, nullptr, kUndoFileOption},
+    {"undo", required_argument, nullptr, kUndoOption},
+    {"force", no_argument, nullptr, kForceOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -29,6 +32,8 @@ Options usageError(std::string error) {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
+  bool journal = false;
+  bool undo = false;
   opterr = 0;  // the messages are ours
   optind = 0;  // start afresh: getopt keeps its place between calls
   for (;;) {
@@ -47,6 +52,19 @@ Options parseOptions(int argc, char** argv) {
       case kVersionOption:
         options.action = Options::Action::kVersion;
         break;
+      case kUndoFileOption:
+        if (undo) return usageError("--undo-file and --undo do not go together");
+        options.undoFile = optarg;
+        journal = true;
+        break;
+      case kUndoOption:
+        if (journal) return usageError("--undo-file and --undo do not go together");
+        options.undoFile = optarg;
+        undo = true;
+        break;
+      case kForceOption:
+        options.force = true;
+        break;
       case ':':
         if (std::string_view(argv[optind - 1]).starts_with("--")) {
           return usageError(std::string("option ") + argv[optind - 1] + " needs an argument");
@@ -58,6 +76,8 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
+  if (options.force && !undo) return usageError("--force goes with --undo");
+  if (undo && options.action == Options::Action::kRun) options.action = Options::Action::kUndo;
   return options;
 }
 
@@ -72,6 +92,12 @@ std::string helpText() {
          "                         question N\n"
          "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
          "                         directory\n"
+         "      --undo-file FILE keep a journal in FILE (which must not exist yet) of\n"
+         "                         every record the run writes, to put back with --undo\n"
+         "      --undo FILE      put back every record that the journal FILE recorded,\n"
+         "                         newest first; with -n only show what would be put back\n"
+         "      --force          with --undo: put records back even where they changed\n"
+         "                         since the run\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -22,6 +22,10 @@ class LoggingFileSystem : public FileSystem {
     log += "open " + name + "\n";
     return inner_.openRecordFile(name, readOnly, file);
   }
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+    log += "create " + name + "\n";
+    return inner_.createNewFile(name, file);
+  }
   std::string log;
 
  private:

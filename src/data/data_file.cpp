@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "data/undo_journal.h"
 #include "platform/failure.h"
 
 namespace gx {
@@ -36,10 +37,27 @@ void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});
 }
 
+void DataFile::attachJournal(UndoJournal* journal, std::uint8_t fileCode) {
+  journal_ = journal;
+  journalCode_ = fileCode;
+}
+
+void DataFile::cutBack(std::uint64_t length) {
+  int error = file_->truncate(length);
+  if (error == 0) error = file_->sync();
+  if (error != 0) fail("cut back", -1, error);
+}
+
 void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
   assert(n >= 0 && buffer.size() == recordLength_);
   const std::uint64_t offset = recordOffset(n, recordLength_);
   const std::uint64_t lengthBefore = fileLength();
+  if (journal_ != nullptr) {
+    JournalEntry entry{journalCode_, static_cast<std::uint32_t>(n), lengthBefore,
+                       std::vector<std::uint8_t>(recordLength_), std::vector<std::uint8_t>(buffer.begin(), buffer.end())};
+    readRecord(n, entry.before);
+    journal_->record(entry);
+  }
   int error = file_->writeAt(offset, buffer);
   if (error == 0) error = file_->sync();
   if (error != 0) {

@@ -9,6 +9,8 @@
 
 namespace gx {
 
+class UndoJournal;
+
 inline constexpr const char* kCorpFileName = "GXCORP.DAT";
 inline constexpr const char* kShipFileName = "GXSHIP.DAT";
 inline constexpr const char* kUserFileName = "GXUSER.DAT";
@@ -35,6 +37,12 @@ class DataFile {
   // before returning. A record past the end extends the file; should that
   // append fail, the file is cut back to the length it had.
   void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
+  // Cuts the file back to length bytes, durably.
+  void cutBack(std::uint64_t length);
+
+  // From now on every record write is first entered in the journal, under
+  // the file code given.
+  void attachJournal(UndoJournal* journal, std::uint8_t fileCode);
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
@@ -43,6 +51,8 @@ class DataFile {
   std::size_t recordLength_;
   std::string entity_;
   std::unique_ptr<RandomFile> file_;
+  UndoJournal* journal_ = nullptr;
+  std::uint8_t journalCode_ = 0;
 };
 
 // Opens the file read-only and closes it again; 0 or the reason it failed.

@@ -75,6 +75,14 @@ int FaultyFileSystem::openRecordFile(const std::string& name, bool readOnly, std
   return 0;
 }
 
+int FaultyFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+  if (int error = counter_->next("create", name)) return error;
+  std::unique_ptr<RandomFile> created;
+  if (int error = inner_.createNewFile(name, &created)) return error;
+  *file = std::make_unique<FaultyFile>(name, std::move(created), counter_);
+  return 0;
+}
+
 const std::vector<FaultyFileSystem::Operation>& FaultyFileSystem::operations() const { return counter_->operations; }
 
 }  // namespace gx

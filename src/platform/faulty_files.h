@@ -20,9 +20,10 @@ class FaultyFileSystem : public FileSystem {
 
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
 
   struct Operation {
-    std::string kind;  // "check", "open", "size", "read", "write", "sync", "truncate"
+    std::string kind;  // "check", "open", "create", "size", "read", "write", "sync", "truncate"
     std::string file;
     std::uint64_t offset = 0;  // for reads and writes
     bool failed = false;

@@ -39,6 +39,9 @@ class FileSystem {
   // write access alone and then to read access alone; or for reading only.
   // Never creates a file.
   virtual int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) = 0;
+  // Creates a file that must not exist yet, readable and writable by its
+  // owner alone, and makes its name durable in the directory.
+  virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
 };
 
 // The data files of one directory, through POSIX calls.
@@ -48,6 +51,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(int dirFd);
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
 
  private:
   int dirFd_;

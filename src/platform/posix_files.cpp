@@ -135,4 +135,26 @@ int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std:
   return error;
 }
 
+int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+  int fd;
+  do {
+    fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  // The new name itself must survive a crash, or the journal is lost with it.
+  const std::string slash = name.find('/') == std::string::npos ? "." : name.substr(0, name.rfind('/') + 1);
+  int dir = ::openat(dirFd_, slash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    const int synced = ::fsync(dir);
+    const int error = errno;
+    ::close(dir);
+    if (synced != 0) {
+      ::close(fd);
+      return error;
+    }
+  }
+  *file = std::make_unique<PosixFile>(fd, 0);
+  return 0;
+}
+
 }  // namespace gx

@@ -34,6 +34,9 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   printBanner();
   if (!checkFiles()) return kExitFileCheck;
+  if (settings_.journalFiles != nullptr) {
+    journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
+  }
   openFiles();
   takeCounts();
 
@@ -90,6 +93,10 @@ void RepairRun::openFiles() {
   corpFile_.emplace(openDataFile(platform_.files, kCorpFileName, CorpRecord::kLength, "corporation", readOnly));
   shipFile_.emplace(openDataFile(platform_.files, kShipFileName, ShipRecord::kLength, "ship", readOnly));
   playerFile_.emplace(openDataFile(platform_.files, kUserFileName, PlayerRecord::kLength, "player", readOnly));
+  if (journal_) {
+    shipFile_->attachJournal(journal_.get(), 1);
+    playerFile_->attachJournal(journal_.get(), 2);
+  }
 }
 
 void RepairRun::takeCounts() {

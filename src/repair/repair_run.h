@@ -10,6 +10,7 @@
 #include "data/data_file.h"
 #include "data/player_record.h"
 #include "data/ship_record.h"
+#include "data/undo_journal.h"
 #include "platform/platform.h"
 
 namespace gx {
@@ -18,6 +19,10 @@ struct RunSettings {
   // Only report: the files are opened for reading, every question is
   // answered N without reading a key, and problems found give exit status 4.
   bool checkOnly = false;
+  // Keep an undo journal of every record written, in this file of
+  // journalFiles, which must not exist yet.
+  FileSystem* journalFiles = nullptr;
+  std::string journalName;
 };
 
 // One run of the repair, from the banner to the closing line: the file check,
@@ -68,6 +73,7 @@ class RepairRun {
   RunSettings settings_;
   Console& console_;
 
+  std::unique_ptr<UndoJournal> journal_;
   std::optional<DataFile> corpFile_;
   std::optional<DataFile> shipFile_;
   std::optional<DataFile> playerFile_;

@@ -59,6 +59,13 @@ int RecordingFileSystem::openRecordFile(const std::string& name, bool readOnly, 
   return error;
 }
 
+int RecordingFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+  std::unique_ptr<RandomFile> inner;
+  const int error = inner_.createNewFile(name, &inner);
+  if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
+  return error;
+}
+
 GameFiles GameFiles::readFrom(const std::string& dir) {
   return {fixture::readFile(dir + "/GXCORP.DAT"), fixture::readFile(dir + "/GXSHIP.DAT"),
           fixture::readFile(dir + "/GXUSER.DAT")};

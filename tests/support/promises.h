@@ -37,6 +37,7 @@ class RecordingFileSystem : public FileSystem {
   explicit RecordingFileSystem(FileSystem& inner) : inner_(inner) {}
   int checkReadable(const std::string& name) override { return inner_.checkReadable(name); }
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
   std::vector<WriteRecord> writes;
 
  private:

@@ -1,0 +1,156 @@
+#include "data/undo_journal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/data_file.h"
+#include "platform/failure.h"
+
+namespace gx {
+
+namespace {
+
+constexpr char kMagic[8] = {'G', 'X', 'S', 'H', 'P', 'U', 'N', 'D'};
+constexpr std::size_t kEntryHead = 16;
+constexpr std::size_t kLargestEntry = kEntryHead + 2 * 1426 + 4;
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t crcOf(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+void put(Bytes& out, std::uint64_t value, int width) {
+  for (int k = 0; k < width; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+std::uint64_t get(const Bytes& in, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int k = width - 1; k >= 0; --k) value = value << 8 | in[at + static_cast<std::size_t>(k)];
+  return value;
+}
+
+}  // namespace
+
+const char* journalFileName(std::uint8_t file) {
+  return file == 1 ? kShipFileName : file == 2 ? kUserFileName : nullptr;
+}
+
+std::size_t journalRecordLength(std::uint8_t file) { return file == 1 ? 156 : file == 2 ? 1426 : 0; }
+
+const char* journalEntity(std::uint8_t file) { return file == 1 ? "ship" : "player"; }
+
+UndoJournal::UndoJournal(std::string name, std::unique_ptr<RandomFile> file)
+    : name_(std::move(name)), file_(std::move(file)) {}
+
+void UndoJournal::fail(const std::string& what, int error) const {
+  throw RunFailure("cannot " + what + " the undo journal " + name_ + ": " + fileErrorText(error));
+}
+
+std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name) {
+  std::unique_ptr<RandomFile> file;
+  if (int error = files.createNewFile(name, &file); error != 0) {
+    if (error == EEXIST) {
+      throw RunFailure("the undo journal " + name + " exists already; an old journal is never overwritten");
+    }
+    throw RunFailure("cannot create the undo journal " + name + ": " + fileErrorText(error));
+  }
+  std::unique_ptr<UndoJournal> journal(new UndoJournal(name, std::move(file)));
+  Bytes header(kMagic, kMagic + sizeof kMagic);
+  put(header, kJournalVersion, 2);
+  put(header, 0, 2);
+  put(header, crcOf(header.data(), header.size()), 4);
+  if (int error = journal->file_->writeAt(0, header); error != 0) journal->fail("write", error);
+  if (int error = journal->file_->sync(); error != 0) journal->fail("write", error);
+  journal->end_ = header.size();
+  return journal;
+}
+
+void UndoJournal::record(const JournalEntry& entry) {
+  Bytes out;
+  out.reserve(kEntryHead + 2 * entry.after.size() + 4);
+  put(out, entry.file, 1);
+  put(out, 0, 1);
+  put(out, entry.after.size(), 2);
+  put(out, entry.number, 4);
+  put(out, entry.lengthBefore, 8);
+  out.insert(out.end(), entry.before.begin(), entry.before.end());
+  out.insert(out.end(), entry.after.begin(), entry.after.end());
+  put(out, crcOf(out.data(), out.size()), 4);
+  if (int error = file_->writeAt(end_, out); error != 0) fail("write", error);
+  if (int error = file_->sync(); error != 0) fail("write", error);
+  end_ += out.size();
+}
+
+JournalContents readJournal(FileSystem& files, const std::string& name) {
+  std::unique_ptr<RandomFile> file;
+  if (int error = files.openRecordFile(name, true, &file); error != 0) {
+    throw RunFailure("cannot open the undo journal " + name + ": " + fileErrorText(error));
+  }
+  std::uint64_t size = 0;
+  if (int error = file->size(&size); error != 0) {
+    throw RunFailure("cannot read the undo journal " + name + ": " + fileErrorText(error));
+  }
+  Bytes bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (int error = file->readAt(0, bytes, &got); error != 0 || got != bytes.size()) {
+    throw RunFailure("cannot read the undo journal " + name + ": " + fileErrorText(error != 0 ? error : EIO));
+  }
+
+  JournalContents contents;
+  const auto damaged = [&](const std::string& what) {
+    return RunFailure("the undo journal " + name + " is damaged: " + what + "; nothing was put back");
+  };
+  if (bytes.size() < kJournalHeaderSize) {
+    // A header cut off by a crash: it was never made durable, so no record
+    // write can have started. What there is of it must still be ours.
+    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), sizeof kMagic)),
+                    kMagic)) {
+      throw damaged("it does not begin as an undo journal");
+    }
+    contents.tornHeader = true;
+    return contents;
+  }
+  if (!std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin())) throw damaged("it does not begin as an undo journal");
+  if (get(bytes, 12, 4) != crcOf(bytes.data(), 12)) throw damaged("its header fails its CRC");
+  if (get(bytes, 8, 2) != kJournalVersion) {
+    throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(get(bytes, 8, 2)) +
+                     ", which this program does not know; nothing was put back");
+  }
+
+  std::size_t at = kJournalHeaderSize;
+  while (at < bytes.size()) {
+    const std::size_t left = bytes.size() - at;
+    const std::size_t length = left >= kEntryHead ? journalRecordLength(bytes[at]) : 0;
+    const std::size_t entrySize = kEntryHead + 2 * length + 4;
+    const bool headSane = left >= kEntryHead && length != 0 && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
+    const bool whole = headSane && left >= entrySize &&
+                       get(bytes, at + entrySize - 4, 4) == crcOf(bytes.data() + at, entrySize - 4);
+    if (!whole) {
+      // Only the last entry may be torn: its bytes run to the end of the
+      // journal, and there are no more of them than one entry holds.
+      const std::size_t mostTorn = headSane ? entrySize : kLargestEntry;
+      if (left > mostTorn) {
+        throw damaged("entry " + std::to_string(contents.entries.size() + 1) +
+                      (headSane ? " fails its CRC" : " is not a record of a data file"));
+      }
+      contents.tornEntry = true;
+      break;
+    }
+    JournalEntry entry;
+    entry.file = bytes[at];
+    entry.number = static_cast<std::uint32_t>(get(bytes, at + 4, 4));
+    entry.lengthBefore = get(bytes, at + 8, 8);
+    entry.before.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length));
+    entry.after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + 2 * length));
+    contents.entries.push_back(std::move(entry));
+    at += entrySize;
+  }
+  return contents;
+}
+
+}  // namespace gx

@@ -1,0 +1,75 @@
+#pragma once
+
+// The undo journal: before each record a run writes, one entry with the
+// record as it was and as it is about to be, made durable before the record
+// write starts, so that after a crash at any moment the journal knows every
+// write that may have reached a file.
+//
+// Layout, integers little-endian:
+//   header  8 bytes  magic "GXSHPUND"
+//           2        format version, 1
+//           2        0
+//           4        CRC-32 of the 12 bytes before it
+//   entry   1        the data file: 1 GXSHIP.DAT, 2 GXUSER.DAT
+//           1        0
+//           2        record length L (156 or 1426)
+//           4        number n (record n + 1)
+//           8        the file's length before the write
+//           L        the record before the write (NUL past the end of the file)
+//           L        the record the run writes
+//           4        CRC-32 of the entry's bytes before it
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace gx {
+
+inline constexpr std::size_t kJournalHeaderSize = 16;
+inline constexpr std::uint16_t kJournalVersion = 1;
+
+struct JournalEntry {
+  std::uint8_t file = 0;  // 1 ship file, 2 player file
+  std::uint32_t number = 0;
+  std::uint64_t lengthBefore = 0;
+  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> after;
+};
+
+// The data file and record length of a journal file code; nullptr for none.
+const char* journalFileName(std::uint8_t file);
+std::size_t journalRecordLength(std::uint8_t file);
+const char* journalEntity(std::uint8_t file);
+
+class UndoJournal {
+ public:
+  // Creates the journal, which must not exist yet, and makes its header
+  // durable. Throws RunFailure naming the journal and the reason.
+  static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name);
+
+  // Appends the entry and makes it durable. Throws RunFailure.
+  void record(const JournalEntry& entry);
+
+ private:
+  UndoJournal(std::string name, std::unique_ptr<RandomFile> file);
+  [[noreturn]] void fail(const std::string& what, int error) const;
+
+  std::string name_;
+  std::unique_ptr<RandomFile> file_;
+  std::uint64_t end_ = 0;
+};
+
+struct JournalContents {
+  std::vector<JournalEntry> entries;  // oldest first
+  bool tornEntry = false;   // the last entry was cut off and is left out
+  bool tornHeader = false;  // the header itself was cut off: nothing was recorded
+};
+
+// Reads a whole journal. A last entry that was cut off (too short, or its
+// CRC fails) ends it; damage anywhere else throws RunFailure.
+JournalContents readJournal(FileSystem& files, const std::string& name);
+
+}  // namespace gx

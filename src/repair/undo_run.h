@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace gx {
+
+struct UndoSettings {
+  bool dryRun = false;  // show what would be put back, change nothing
+  bool force = false;   // put back even records that changed since the run
+};
+
+// Puts back what an undo journal recorded, newest entry first, then cuts each
+// file back to the length it had before the run. Every recorded record must
+// hold what the run wrote or what it found there, else nothing is changed
+// (unless forced). Returns the exit status: 0 done, 2 refused or failed.
+int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
+            UndoSettings settings);
+
+}  // namespace gx

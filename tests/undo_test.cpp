@@ -1,0 +1,225 @@
+// The undo journal: a journaled session put back byte for byte, after a clean
+// end and after a fault at any file operation, and the journals it refuses.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "data/undo_journal.h"
+#include "platform/faulty_files.h"
+#include "program.h"
+#include "promises.h"
+#include "repair/repair_run.h"
+#include "repair/undo_run.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+// An undelete (ship 1) and three new ships for the crowd of ship 2: in the
+// empty record of ship 3, over the out-of-use ship 4, and appended as ship 5.
+fixture::GameData sessionGame() {
+  fixture::GameData game;
+  game.shipRecords(5).playerRecords(5).corpRecords(1);
+  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
+  game.add(Player{1, "Pollux", 12, 1});
+  game.add(Ship{2, "Crowd", 0, 20, 1, 1, 1});
+  game.add(Ship{4, "Hulk", 0, 30, 0, 1, 1});
+  game.add(Player{2, "Ann", 20, 2});
+  game.add(Player{3, "Bo", 21, 2});
+  game.add(Player{4, "Cy", 22, 2});
+  return game;
+}
+const std::string kSessionKeys = "yy1y2y3";
+
+GameFiles filesOf(const fixture::GameData& game) { return {game.corpFile, game.shipFile, game.playerFile}; }
+
+void expectFiles(const std::string& dir, const GameFiles& expected) {
+  const GameFiles now = GameFiles::readFrom(dir);
+  EXPECT_EQ(now.corp, expected.corp);
+  EXPECT_EQ(now.ship, expected.ship);
+  EXPECT_EQ(now.player, expected.player);
+}
+
+TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
+  TempDir data;
+  TempDir start;
+  const fixture::GameData game = sessionGame();
+  game.writeTo(data.path());
+  const ProgramResult session =
+      runProgram(start.path(), kSessionKeys, {"-C", data.path(), "--undo-file", "session.undo"});
+  ASSERT_EQ(session.exitStatus, 0) << session.err;
+  ASSERT_TRUE(std::filesystem::exists(start.file("session.undo"))) << "the journal is named from where it started";
+  EXPECT_EQ((std::filesystem::status(start.file("session.undo")).permissions() & std::filesystem::perms::all),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const GameFiles repaired = GameFiles::readFrom(data.path());
+  ASSERT_EQ(repaired.ship.size(), 6u * 156);
+
+  // -n shows what would be put back and changes nothing.
+  const ProgramResult shown = runProgram(start.path(), "", {"-n", "-C", data.path(), "--undo", "session.undo"});
+  EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+  // Newest entry first, then the appended ship is cut off again.
+  const char* lines[] = {
+      "put back record 5 (player 4) of GXUSER.DAT", "put back record 6 (ship 5) of GXSHIP.DAT",
+      "put back record 4 (player 3) of GXUSER.DAT", "put back record 5 (ship 4) of GXSHIP.DAT",
+      "put back record 3 (player 2) of GXUSER.DAT", "put back record 4 (ship 3) of GXSHIP.DAT",
+      "put back record 2 (ship 1) of GXSHIP.DAT",   "cut GXSHIP.DAT back to 780 bytes",
+  };
+  std::string wouldPutBack;
+  std::string didPutBack;
+  for (std::string line : lines) {
+    wouldPutBack += "Would " + line + "\n";
+    line[0] = static_cast<char>(std::toupper(line[0]));
+    didPutBack += line + "\n";
+  }
+  EXPECT_EQ(shown.out, wouldPutBack);
+  expectFiles(data.path(), repaired);
+
+  const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "session.undo"});
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_EQ(undone.out, didPutBack);
+  expectFiles(data.path(), filesOf(game));
+
+  // A second undo finds every record as the run found it: nothing changes.
+  EXPECT_EQ(runProgram(start.path(), "", {"-C", data.path(), "--undo", "session.undo"}).exitStatus, 0);
+  expectFiles(data.path(), filesOf(game));
+}
+
+TEST(Undo, WithoutTheOptionNoJournalIsMade) {
+  TempDir data;
+  sessionGame().writeTo(data.path());
+  ASSERT_EQ(runProgram(data.path(), kSessionKeys).exitStatus, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 3);
+}
+
+TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
+  TempDir dir;
+  const fixture::GameData game = sessionGame();
+  long total = 0;
+  for (long k = 0; k == 0 || k <= total; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    game.writeTo(dir.path());
+    std::filesystem::remove(dir.file("session.undo"));
+    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    PosixFileSystem posix(dirFd);
+    FaultyFileSystem faulty(posix, k, EIO);
+    {
+      CaptureConsole console;
+      ScriptedBytes bytes(kSessionKeys);
+      KeyReader keys(bytes);
+      FixedClock clock(sampleTime());
+      ListedRandom random({0.5});
+      RunSettings settings;
+      settings.journalFiles = &faulty;
+      settings.journalName = "session.undo";
+      RepairRun run({faulty, console, keys, clock, random}, settings);
+      const int status = run.run();
+      if (k == 0) {
+        ASSERT_EQ(status, 0) << console.err;
+        total = static_cast<long>(faulty.operations().size());
+        ASSERT_GT(total, 40);
+      } else {
+        EXPECT_NE(status, 0);
+      }
+    }
+    if (std::filesystem::exists(dir.file("session.undo"))) {
+      CaptureConsole console;
+      EXPECT_EQ(runUndo(posix, posix, "session.undo", console, {}), 0) << console.err;
+    }
+    ::close(dirFd);
+    expectFiles(dir.path(), filesOf(game));
+  }
+  std::printf("[ info ] broke the journaled session at each of its %ld file operations\n", total);
+}
+
+class UndoRefusals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game.writeTo(dir.path());
+    ASSERT_EQ(runProgram(dir.path(), kSessionKeys, {"--undo-file", "j"}).exitStatus, 0);
+    repaired = GameFiles::readFrom(dir.path());
+    journal = fixture::readFile(dir.file("j"));
+  }
+  ProgramResult undo(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--undo", "j"};
+    args.insert(args.end(), more.begin(), more.end());
+    return runProgram(dir.path(), "", args);
+  }
+
+  TempDir dir;
+  fixture::GameData game = sessionGame();
+  GameFiles repaired;
+  fixture::Bytes journal;
+  static constexpr std::size_t kShipEntry = 16 + 2 * 156 + 4;
+};
+
+TEST_F(UndoRefusals, AnExistingJournalIsNeverOverwritten) {
+  const ProgramResult again = runProgram(dir.path(), kSessionKeys, {"--undo-file", "j"});
+  EXPECT_EQ(again.exitStatus, 2);
+  EXPECT_EQ(again.err, "gxshpfix: the undo journal j exists already; an old journal is never overwritten\n");
+  EXPECT_EQ(fixture::readFile(dir.file("j")), journal);
+  expectFiles(dir.path(), repaired);
+}
+
+TEST_F(UndoRefusals, ADamagedMiddleEntryIsRefused) {
+  journal[kJournalHeaderSize + kShipEntry + 40] ^= 0x01;  // inside the second entry
+  fixture::writeFile(dir.file("j"), journal);
+  const ProgramResult result = undo();
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 fails its CRC; nothing was put back\n");
+  expectFiles(dir.path(), repaired);
+}
+
+TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
+  // The last entry (player 4's move) loses its last bytes; as far as the
+  // journal knows, that write never started, so it is put back by hand.
+  journal.resize(journal.size() - 100);
+  fixture::writeFile(dir.file("j"), journal);
+  fixture::GameData partly = game;
+  partly.playerFile = repaired.player;
+  const fixture::Bytes original = fixture::recordOf(game.playerFile, 4, 1426);
+  std::copy(original.begin(), original.end(), partly.playerFile.begin() + 4 * 1426);
+  fixture::writeFile(dir.file("GXUSER.DAT"), partly.playerFile);
+  const ProgramResult result = undo();
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with(
+      "Note: the journal's last entry was cut off; its record write never started, so it is left out\n"));
+  EXPECT_EQ(result.out.find("(player 4)"), std::string::npos);
+  expectFiles(dir.path(), filesOf(game));
+}
+
+TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
+  fixture::Bytes ships = repaired.ship;
+  ships[3 * 156 + 10] ^= 0xFF;  // the game renamed ship 3 meanwhile
+  fixture::writeFile(dir.file("GXSHIP.DAT"), ships);
+  const ProgramResult refused = undo();
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.err,
+            "gxshpfix: record 4 (ship 3) of GXSHIP.DAT has changed since the run: it holds neither what the run "
+            "wrote nor what it found there\n"
+            "gxshpfix: nothing was put back; --force puts the records back all the same\n");
+  EXPECT_EQ(GameFiles::readFrom(dir.path()).ship, ships);
+
+  const ProgramResult forced = undo({"--force"});
+  EXPECT_EQ(forced.exitStatus, 0);
+  expectFiles(dir.path(), filesOf(game));
+}
+
+TEST_F(UndoRefusals, UsageErrors) {
+  EXPECT_EQ(runProgram(dir.path(), "", {"--undo", "j", "--undo-file", "k"}).exitStatus, 64);
+  EXPECT_EQ(runProgram(dir.path(), "", {"--force"}).exitStatus, 64);
+  EXPECT_EQ(runProgram(dir.path(), "", {"--undo"}).exitStatus, 64);
+  const ProgramResult notJournal = runProgram(dir.path(), "", {"--undo", "GXCORP.DAT"});
+  EXPECT_EQ(notJournal.exitStatus, 2);
+  EXPECT_EQ(notJournal.err,
+            "gxshpfix: the undo journal GXCORP.DAT is damaged: it does not begin as an undo journal; nothing was put "
+            "back\n");
+  expectFiles(dir.path(), repaired);
+}
+
+}  // namespace
+}  // namespace gx::testing
