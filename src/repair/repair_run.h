@@ -44,6 +44,8 @@ class RepairRun {
   void openFiles();
   void takeCounts();
 
+  friend struct RepairRunProbe;  // the micro-benchmarks time the phases one by one
+
   // scan.cpp
   void scanShips();
   void scanPlayers();

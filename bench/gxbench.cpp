@@ -1,0 +1,184 @@
+// The benchmark: the whole program on large data sets, beside the floor (the
+// same record reads and writes and nothing else) and the raw floor (one
+// sequential read of the same files), each the median of several runs.
+//
+//   gxbench [--runs N] [--dir DIR] [SET...]
+//
+// SET is clean, crowded, reported or repaired; all four when none is named.
+// The data sets are written into DIR (default: a new directory under /tmp).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datasets.h"
+#include "fake_platform.h"
+#include "fixture.h"
+#include "trace.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace gx;
+namespace fs = std::filesystem;
+
+// Runs argv in dir with stdin from inPath (or /dev/null), standard output
+// into outPath (or /dev/null); returns the seconds it took.
+double timed(const std::vector<std::string>& argv, const std::string& dir, const std::string& inPath,
+             const std::string& outPath, int* status) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.empty() ? "/dev/null" : outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> cargs;
+  std::vector<std::string> copy = argv;
+  for (std::string& a : copy) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawn(&child, cargs[0], &actions, nullptr, cargs.data(), environ) != 0) {
+    std::perror(cargs[0]);
+    std::exit(2);
+  }
+  waitpid(child, status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Measured {
+  double program = 0;
+  double floor = 0;
+  double raw = 0;
+  std::size_t reads = 0;
+  std::size_t writes = 0;
+  std::uintmax_t outBytes = 0;
+};
+
+void restore(const std::string& pristine, const std::string& dir) {
+  for (const char* name : {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}) {
+    fs::copy_file(pristine + "/" + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+  }
+}
+
+Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
+  const std::string pristine = base + "/pristine";
+  const std::string dir = base + "/work";
+  fs::create_directories(pristine);
+  fs::create_directories(dir);
+  set.game.writeTo(pristine);
+  fixture::writeFile(base + "/keys", fixture::Bytes(set.keys.begin(), set.keys.end()));
+
+  // The records the run reads and writes, from one run in-process.
+  restore(pristine, dir);
+  Measured m;
+  {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    PosixFileSystem posix(dirFd);
+    bench::TracingFileSystem tracing(posix);
+    testing::RunOptions options;
+    options.keys = set.keys;
+    options.files = &tracing;
+    const testing::RunResult traced = testing::runInProcess(dir, options);
+    ::close(dirFd);
+    if (traced.exitStatus != 0) {
+      std::fprintf(stderr, "gxbench: the %s run ended with %d: %s\n", set.name.c_str(), traced.exitStatus,
+                   traced.err.c_str());
+      std::exit(2);
+    }
+    fixture::writeFile(base + "/script", tracing.script);
+    m.reads = tracing.reads;
+    m.writes = tracing.writes;
+  }
+
+  // One run untimed, for the number of bytes the program prints.
+  restore(pristine, dir);
+  int status = 0;
+  timed({GXSHPFIX_PROGRAM}, dir, base + "/keys", base + "/out", &status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "gxbench: gxshpfix failed on %s\n", set.name.c_str());
+    std::exit(2);
+  }
+  m.outBytes = fs::file_size(base + "/out");
+
+  std::vector<double> program, floor, raw;
+  for (int r = 0; r < runs; ++r) {
+    restore(pristine, dir);
+    program.push_back(timed({GXSHPFIX_PROGRAM}, dir, base + "/keys", "", &status));
+    restore(pristine, dir);
+    floor.push_back(
+        timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes)}, dir, "", "", &status));
+    raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
+  }
+  m.program = median(program);
+  m.floor = median(floor);
+  m.raw = median(raw);
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string base;
+  std::vector<std::string> names;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--runs" && k + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++k]));
+    } else if (arg == "--dir" && k + 1 < argc) {
+      base = argv[++k];
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.empty()) names = bench::dataSetNames();
+  if (base.empty()) {
+    char pattern[] = "/tmp/gxbench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return 2;
+    base = pattern;
+  }
+
+  std::printf("%-9s %-4s %8s %8s %9s %10s %8s %10s %10s %9s\n", "set", "size", "reads", "writes", "out bytes",
+              "program s", "floor s", "raw cat s", "prog/floor", "prog/raw");
+  std::vector<std::string> summary;
+  for (const std::string& name : names) {
+    Measured sized[2];
+    for (int half = 1; half >= 0; --half) {
+      const bench::DataSet set = bench::makeDataSet(name, half == 1);
+      Measured& m = sized[half];
+      m = measure(set, base + "/" + name + (half ? "-half" : "-full"), runs);
+      std::printf("%-9s %-4s %8zu %8zu %9ju %10.4f %8.4f %10.4f %10.2f %9.2f\n", name.c_str(),
+                  half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.raw,
+                  m.program / m.floor, m.program / m.raw);
+      std::fflush(stdout);
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "%-9s full/half: program %.2f, floor %.2f", name.c_str(),
+                  sized[0].program / sized[1].program, sized[0].floor / sized[1].floor);
+    summary.push_back(line);
+  }
+  std::printf("\n");
+  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
+  std::printf("(medians of %d runs; data in %s)\n", runs, base.c_str());
+  fs::remove_all(base);
+  return 0;
+}

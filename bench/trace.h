@@ -1,0 +1,38 @@
+#pragma once
+
+// The record reads and writes of a run, as the floor program replays them.
+//
+// A script is a sequence of operations, integers little-endian:
+//   1 byte   0 read, 1 write (a write is followed by its sync)
+//   1 byte   the file: 0 GXCORP.DAT, 1 GXSHIP.DAT, 2 GXUSER.DAT
+//   8 bytes  the byte offset
+//   4 bytes  the length
+//   for a write, that many bytes to write
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace gx::bench {
+
+// Passes everything on and writes every record read and write into a script.
+class TracingFileSystem : public FileSystem {
+ public:
+  explicit TracingFileSystem(FileSystem& inner) : inner_(inner) {}
+  int checkReadable(const std::string& name) override { return inner_.checkReadable(name); }
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+    return inner_.createNewFile(name, file);
+  }
+  std::vector<std::uint8_t> script;
+  std::size_t reads = 0;
+  std::size_t writes = 0;
+
+ private:
+  FileSystem& inner_;
+};
+
+}  // namespace gx::bench
