@@ -157,12 +157,13 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(Names, ShownInCodePage437OnAUtf8TerminalAndAsStoredElsewhere) {
+TEST(Names, ShownInCodePage437OnAUtf8TerminalWithoutControlsAndAsStoredElsewhere) {
   TempDir dir;
   fixture::GameData game;
   game.shipRecords(3).playerRecords(3);
   game.add(Ship{1, "Caf\x82", 2, 5, 1, 1, 1});
   game.add(Player{1, "Ren\x82", 5, 1});
+  game.add(Player{2, "Bad\x1b[2J\x07", 6, 0});
   game.writeTo(dir.path());
 
   const ProgramResult piped = runProgram(dir.path(), "");
@@ -173,10 +174,14 @@ TEST(Names, ShownInCodePage437OnAUtf8TerminalAndAsStoredElsewhere) {
   ASSERT_TRUE(utf8.waitFor("GXSHPFIX Ended")) << utf8.screen();
   EXPECT_NE(utf8.screen().find("Ship 1: Caf\xc3\xa9 ("), std::string::npos) << utf8.screen();
   EXPECT_NE(utf8.screen().find("  Occupied by Ren\xc3\xa9 (#1)"), std::string::npos);
+  // A name's control bytes cannot reach the terminal as controls.
+  EXPECT_NE(utf8.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos) << utf8.screen();
+  EXPECT_NE(piped.out.find("  Owned by Bad\x1b[2J\x07 (#2)"), std::string::npos);
 
   PtySession plain(dir.path(), {}, {"LC_ALL=C"});
   ASSERT_TRUE(plain.waitFor("GXSHPFIX Ended"));
   EXPECT_NE(plain.screen().find("Ship 1: Caf\x82 ("), std::string::npos);
+  EXPECT_NE(plain.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos);
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -11,16 +12,20 @@ namespace gx {
 
 std::optional<NameTranslator> NameTranslator::forTerminal(int fd) {
   if (!::isatty(fd)) return std::nullopt;
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return std::nullopt;
-  const char* codeset = ::nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) return std::nullopt;
-  return fromIconv();
+  const char* codeset = std::setlocale(LC_CTYPE, "") != nullptr ? ::nl_langinfo(CODESET) : nullptr;
+  return make(codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0);
 }
 
-std::optional<NameTranslator> NameTranslator::fromIconv() {
-  iconv_t converter = ::iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+NameTranslator NameTranslator::make(bool utf8) {
   NameTranslator translator;
+  for (int b = 0; b < 256; ++b) {
+    const bool control = b < 0x20 || b == 0x7F;
+    translator.shown_[static_cast<std::size_t>(b)] = control ? std::string("?") : std::string(1, static_cast<char>(b));
+  }
+  if (!utf8) return translator;
+  iconv_t converter = ::iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return translator;
+  std::array<std::string, 128> high;
   bool complete = true;
   for (int b = 0x80; b <= 0xFF && complete; ++b) {
     char in[1] = {static_cast<char>(b)};
@@ -30,24 +35,17 @@ std::optional<NameTranslator> NameTranslator::fromIconv() {
     std::size_t inLeft = 1;
     std::size_t outLeft = sizeof out;
     complete = ::iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-    translator.high_[static_cast<std::size_t>(b - 0x80)].assign(out, static_cast<std::size_t>(outPtr - out));
+    high[static_cast<std::size_t>(b - 0x80)].assign(out, static_cast<std::size_t>(outPtr - out));
   }
   ::iconv_close(converter);
-  if (!complete) return std::nullopt;
+  if (complete) std::copy(high.begin(), high.end(), translator.shown_.begin() + 0x80);
   return translator;
 }
 
 std::string NameTranslator::operator()(std::string_view name) const {
   std::string shown;
   shown.reserve(name.size());
-  for (char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      shown.push_back(c);
-    } else {
-      shown += high_[b - 0x80];
-    }
-  }
+  for (char c : name) shown += shown_[static_cast<unsigned char>(c)];
   return shown;
 }
 

@@ -7,21 +7,24 @@
 
 namespace gx {
 
-// The game stores names in the DOS console's code page 437. On a terminal
-// whose character set is UTF-8, the bytes 0x80-0xFF of a name are shown as
-// that code page's characters; everywhere else every byte goes out as stored.
+// How names are shown on a terminal. Players choose their names, so a name's
+// control bytes (0x00-0x1F, 0x7F) are shown as "?": a name cannot move the
+// cursor, clear the screen or send the terminal a query. The game stores names
+// in the DOS console's code page 437: where the terminal's character set is
+// UTF-8, the bytes 0x80-0xFF are shown as that code page's characters, else
+// as they are. Into a pipe or a file every byte goes out as stored.
 class NameTranslator {
  public:
-  // The translator for fd when it is a terminal and the locale's character
-  // set is UTF-8, and the system's iconv knows code page 437.
+  // The translator for fd when it is a terminal; nothing otherwise.
   static std::optional<NameTranslator> forTerminal(int fd);
-  // Built from iconv's code page 437; nothing when iconv lacks it.
-  static std::optional<NameTranslator> fromIconv();
+  // Control bytes as "?", and bytes 0x80-0xFF through iconv's code page 437
+  // into UTF-8 (unchanged when iconv lacks it, or utf8 is false).
+  static NameTranslator make(bool utf8);
 
   std::string operator()(std::string_view name) const;
 
  private:
-  std::array<std::string, 128> high_;  // for bytes 0x80..0xFF
+  std::array<std::string, 256> shown_;
 };
 
 }  // namespace gx
