@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "pty_session.h"
 #include "transcript.h"
@@ -79,6 +80,25 @@ TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expectSettingsRestored();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")).size(), 3u * 156);
+}
+
+TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
+  ASSERT_TRUE(session->waitFor("(Y/N) "));
+  session->type("\x1a");
+  ASSERT_TRUE(session->waitStopped());
+  expectSettingsRestored();
+  session->signal(SIGCONT);
+  // Single-key mode is back: one key answers, with no Enter.
+  for (int tries = 0; tries < 100 && (session->now().c_lflag & ICANON) != 0; ++tries) ::usleep(10000);
+  EXPECT_EQ(session->now().c_lflag & (ICANON | ECHO), 0u);
+  session->type("n");
+  ASSERT_TRUE(session->waitFor("Bo a new ship? (Y/N) ")) << session->screen();
+  session->type("n");
+  ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
+  const int status = session->wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectSettingsRestored();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/terminal.h"
 
 #include <signal.h>
+
+#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,16 +13,45 @@ namespace {
 // The signal handlers need these, and may reach nothing but plain data.
 int gFd = -1;
 struct termios gSaved;
+struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gOldActions[3];
+struct sigaction gOldStop;
 
 void restoreAndReraise(int signal) {
   if (gActive) ::tcsetattr(gFd, TCSANOW, &gSaved);
   // SA_RESETHAND has put back the default action; raising again ends the
   // program by the signal once this handler returns.
   ::raise(signal);
+}
+
+void installStopHandler();
+
+// Ctrl-Z: the shell gets its terminal back as it was, and when the run goes
+// on (fg), single-key mode comes back with it.
+void suspend(int) {
+  const int savedErrno = errno;
+  if (gActive) ::tcsetattr(gFd, TCSANOW, &gSaved);
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  installStopHandler();
+  if (gActive) ::tcsetattr(gFd, TCSANOW, &gSingleKey);
+  errno = savedErrno;
+}
+
+void installStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = suspend;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &action, nullptr);
 }
 
 }  // namespace
@@ -41,11 +72,15 @@ TerminalSession::TerminalSession(int fd) {
   settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
+  gSingleKey = settings;
+  ::sigaction(SIGTSTP, nullptr, &gOldStop);
+  if (gOldStop.sa_handler != SIG_IGN) installStopHandler();
   gActive = 1;
   // TCSANOW: keys already typed stay in the input queue.
   if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
     gActive = 0;
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+    ::sigaction(SIGTSTP, &gOldStop, nullptr);
     return;
   }
   isTerminal_ = true;
@@ -56,6 +91,7 @@ TerminalSession::~TerminalSession() {
   ::tcsetattr(gFd, TCSANOW, &gSaved);
   gActive = 0;
   for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+  ::sigaction(SIGTSTP, &gOldStop, nullptr);
 }
 
 }  // namespace gx

@@ -19,35 +19,70 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
                        const std::vector<std::string>& environment) {
   if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   ::tcgetattr(slave_, &before_);
+  int report[2];
+  if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv = {programPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   child_ = ::fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
+    // A small shell: it owns the terminal's session and runs the program as
+    // its foreground job, as an operator's shell would, so that job control
+    // (Ctrl-Z) works; it reports the job's pid and every stop, and ends as
+    // the job ends.
     ::close(master_);
+    ::close(report[0]);
     ::setsid();
     ::ioctl(slave_, TIOCSCTTY, 0);
-    ::dup2(slave_, 0);
-    ::dup2(slave_, 1);
-    ::dup2(slave_, 2);
-    if (slave_ > 2) ::close(slave_);
-    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> cargs;
-    for (std::string& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    ::execv(cargs[0], cargs.data());
-    ::_exit(127);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::dup2(slave_, 0);
+      ::dup2(slave_, 1);
+      ::dup2(slave_, 2);
+      if (slave_ > 2) ::close(slave_);
+      ::close(report[1]);
+      for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      std::vector<char*> cargs;
+      for (std::string& a : argv) cargs.push_back(a.data());
+      cargs.push_back(nullptr);
+      ::execv(cargs[0], cargs.data());
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(slave_, job);
+    ::write(report[1], &job, sizeof job);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
+      if (WIFSTOPPED(status)) {
+        ::write(report[1], "S", 1);
+        continue;
+      }
+      if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::kill(::getpid(), WTERMSIG(status));
+      ::_exit(125);
+    }
+  }
+  ::close(report[1]);
+  report_ = report[0];
+  if (::read(report_, &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) {
+    throw std::runtime_error("the program did not start");
   }
 }
 
 PtySession::~PtySession() {
   if (child_ > 0 && !reaped_) {
+    ::kill(job_, SIGKILL);
     ::kill(child_, SIGKILL);
     ::waitpid(child_, nullptr, 0);
   }
   ::close(master_);
   ::close(slave_);
+  ::close(report_);
 }
 
 bool PtySession::waitFor(const std::string& text) {
@@ -73,13 +108,19 @@ void PtySession::type(const std::string& keys) {
   }
 }
 
-void PtySession::signal(int number) { ::kill(child_, number); }
+void PtySession::signal(int number) { ::kill(job_, number); }
 
 int PtySession::wait() {
   int status = 0;
   ::waitpid(child_, &status, 0);
   reaped_ = true;
   return status;
+}
+
+bool PtySession::waitStopped() {
+  struct pollfd poller {report_, POLLIN, 0};
+  char stopped = 0;
+  return ::poll(&poller, 1, 10000) == 1 && ::read(report_, &stopped, 1) == 1 && stopped == 'S';
 }
 
 struct termios PtySession::now() const {

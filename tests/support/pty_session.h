@@ -24,9 +24,12 @@ class PtySession {
   // waited for; false after 10 s or when the program has gone.
   bool waitFor(const std::string& text);
   void type(const std::string& keys);
+  // Sends the program a signal.
   void signal(int number);
   // Waits for the program to end; the wait status.
   int wait();
+  // Waits until the program has stopped (Ctrl-Z); false when it ended instead.
+  bool waitStopped();
   // Everything read so far, in the order it came.
   const std::string& screen() const { return screen_; }
   // The terminal's settings before the program started, and now.
@@ -36,7 +39,9 @@ class PtySession {
  private:
   int master_ = -1;
   int slave_ = -1;
-  pid_t child_ = -1;
+  pid_t child_ = -1;  // the small shell that runs the program as its job
+  pid_t job_ = -1;    // the program
+  int report_ = -1;   // the shell's reports: the job's pid, then an S for each stop
   bool reaped_ = false;
   struct termios before_ {};
   std::string screen_;
