@@ -19,7 +19,7 @@ constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
 }  // namespace
 
 RepairRun::RepairRun(Platform platform, RunSettings settings)
-    : platform_(platform), settings_(settings), console_(platform.console) {}
+    : platform_(platform), settings_(std::move(settings)), console_(platform.console) {}
 
 int RepairRun::run() {
   try {
