@@ -25,6 +25,7 @@ void DataFile::fail(const char* action, std::int32_t n, int error) const {
 std::uint64_t DataFile::fileLength() {
   std::uint64_t length = 0;
   if (int error = file_->size(&length); error != 0) fail("find the length of", -1, error);
+  knownLength_ = length;
   return length;
 }
 
@@ -51,7 +52,10 @@ void DataFile::cutBack(std::uint64_t length) {
 void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
   assert(n >= 0 && buffer.size() == recordLength_);
   const std::uint64_t offset = recordOffset(n, recordLength_);
-  const std::uint64_t lengthBefore = fileLength();
+  // A record within what the file is known to hold is overwritten in place;
+  // only an append, or an entry for the journal, needs the length as it is now.
+  const bool within = offset + recordLength_ <= knownLength_;
+  const std::uint64_t lengthBefore = within && journal_ == nullptr ? knownLength_ : fileLength();
   if (journal_ != nullptr) {
     JournalEntry entry{journalCode_, static_cast<std::uint32_t>(n), lengthBefore,
                        std::vector<std::uint8_t>(recordLength_), std::vector<std::uint8_t>(buffer.begin(), buffer.end())};
@@ -65,6 +69,7 @@ void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer)
     if (offset >= lengthBefore && file_->truncate(lengthBefore) == 0) file_->sync();
     fail("write", n, error);
   }
+  knownLength_ = std::max(knownLength_, offset + recordLength_);
 }
 
 int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }

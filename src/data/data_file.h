@@ -53,6 +53,9 @@ class DataFile {
   std::unique_ptr<RandomFile> file_;
   UndoJournal* journal_ = nullptr;
   std::uint8_t journalCode_ = 0;
+  // The length the file had when it was last asked, or since grown to by our
+  // own writes; files do not shrink under the run.
+  std::uint64_t knownLength_ = 0;
 };
 
 // Opens the file read-only and closes it again; 0 or the reason it failed.
