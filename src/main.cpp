@@ -41,21 +41,28 @@ bool secureStandardFiles() {
   return outputOpen;
 }
 
+// The directory of the data files, open for the whole run.
+struct DataDirectory {
+  int fd = AT_FDCWD;
+  ~DataDirectory() {
+    if (fd != AT_FDCWD) ::close(fd);
+  }
+};
+
 int runRepair(const gx::Options& options, gx::Console& console) {
-  int dirFd = AT_FDCWD;
+  DataDirectory dir;
   if (options.directory) {
-    dirFd = ::open(options.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
+    dir.fd = ::open(options.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) {
+      dir.fd = AT_FDCWD;
       console.error("cannot work in " + *options.directory + ": " + std::strerror(errno));
       return gx::kExitFailure;
     }
   }
-  gx::PosixFileSystem files(dirFd);
+  gx::PosixFileSystem files(dir.fd);
+  gx::PosixFileSystem startFiles(AT_FDCWD);  // a journal is named from where the program started
   if (options.action == gx::Options::Action::kUndo) {
-    gx::PosixFileSystem startFiles(AT_FDCWD);
-    const int status = gx::runUndo(files, startFiles, *options.undoFile, console, {options.checkOnly, options.force});
-    if (dirFd != AT_FDCWD) ::close(dirFd);
-    return status;
+    return gx::runUndo(files, startFiles, *options.undoFile, console, {options.checkOnly, options.force});
   }
   // A check-only run reads no key, so it leaves the terminal alone.
   std::optional<gx::TerminalSession> terminal;
@@ -64,7 +71,6 @@ int runRepair(const gx::Options& options, gx::Console& console) {
   gx::KeyReader keys(bytes);
   gx::SystemClock clock;
   gx::SeededRandom random;
-  gx::PosixFileSystem startFiles(AT_FDCWD);  // the journal is named from where the program started
   gx::RunSettings settings;
   settings.checkOnly = options.checkOnly;
   if (options.undoFile) {
@@ -72,9 +78,7 @@ int runRepair(const gx::Options& options, gx::Console& console) {
     settings.journalName = *options.undoFile;
   }
   gx::RepairRun run({files, console, keys, clock, random}, settings);
-  const int status = run.run();
-  if (dirFd != AT_FDCWD) ::close(dirFd);
-  return status;
+  return run.run();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 #include "data/undo_journal.h"
@@ -171,6 +173,20 @@ TEST_F(UndoRefusals, ADamagedMiddleEntryIsRefused) {
   const ProgramResult result = undo();
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 fails its CRC; nothing was put back\n");
+  expectFiles(dir.path(), repaired);
+}
+
+TEST_F(UndoRefusals, AnEntryNamingANumberNoShipHasIsRefusedEvenWithItsCrcRight) {
+  const std::size_t entry = kJournalHeaderSize;
+  journal[entry + 7] = 0x80;  // number 2^31 + 1
+  const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), journal.data() + entry, kShipEntry - 4);
+  for (int k = 0; k < 4; ++k) journal[entry + kShipEntry - 4 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+  fixture::writeFile(dir.file("j"), journal);
+  const ProgramResult result = undo();
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "gxshpfix: the undo journal j is damaged: entry 1 names number 2147483649, which no ship or player has; "
+            "nothing was put back\n");
   expectFiles(dir.path(), repaired);
 }
 

@@ -142,6 +142,10 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
     JournalEntry entry;
     entry.file = bytes[at];
     entry.number = static_cast<std::uint32_t>(get(bytes, at + 4, 4));
+    if (entry.number < 1 || entry.number > 32767) {
+      throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
+                    std::to_string(entry.number) + ", which no ship or player has");
+    }
     entry.lengthBefore = get(bytes, at + 8, 8);
     entry.before.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
                         bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length));

@@ -1,7 +1,6 @@
 #include "repair/undo_run.h"
 
 #include <map>
-#include <optional>
 
 #include "data/data_file.h"
 #include "data/undo_journal.h"
