@@ -91,14 +91,12 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   restore(pristine, dir);
   Measured m;
   {
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    PosixFileSystem posix(dirFd);
-    bench::TracingFileSystem tracing(posix);
+    int error = 0;
+    const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
+    bench::TracingFileSystem tracing(*posix);
     testing::RunOptions options;
     options.keys = set.keys;
-    options.files = &tracing;
-    const testing::RunResult traced = testing::runInProcess(dir, options);
-    ::close(dirFd);
+    const testing::RunResult traced = testing::runInProcess(tracing, options);
     if (traced.exitStatus != 0) {
       std::fprintf(stderr, "gxbench: the %s run ended with %d: %s\n", set.name.c_str(), traced.exitStatus,
                    traced.err.c_str());

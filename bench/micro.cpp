@@ -30,10 +30,11 @@ struct CleanSet {
   CleanSet() {
     const bench::DataSet set = bench::makeDataSet("clean", false);
     set.game.writeTo(dir.path());
-    dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    int error = 0;
+    files = openDirectory(dir.path(), &error);
   }
   testing::TempDir dir;
-  int dirFd = -1;
+  std::unique_ptr<FileSystem> files;
 };
 
 CleanSet& cleanSet() {
@@ -43,11 +44,10 @@ CleanSet& cleanSet() {
 
 // A run on the clean set, ready for its phases.
 struct Run {
-  Run() : files(cleanSet().dirFd), keys(bytes), clock(testing::sampleTime()), random({0.5}),
-          run({files, console, keys, clock, random}) {
+  Run() : keys(bytes), clock(testing::sampleTime()), random({0.5}),
+          run({*cleanSet().files, console, keys, clock, random}) {
     RepairRunProbe::open(run);
   }
-  PosixFileSystem files;
   testing::CaptureConsole console;
   testing::ScriptedBytes bytes{""};
   KeyReader keys;

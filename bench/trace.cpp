@@ -12,24 +12,21 @@ void put(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
   for (int k = 0; k < width; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
 }
 
-class TracingFile : public RandomFile {
+class TracingFile : public RandomFileWrapper {
  public:
-  TracingFile(std::uint8_t code, std::unique_ptr<RandomFile> inner, TracingFileSystem& owner)
-      : code_(code), inner_(std::move(inner)), owner_(owner) {}
-  int size(std::uint64_t* bytes) override { return inner_->size(bytes); }
+  TracingFile(std::uint8_t code, std::unique_ptr<RandomFile> target, TracingFileSystem& owner)
+      : RandomFileWrapper(std::move(target)), code_(code), owner_(owner) {}
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     entry(0, offset, buffer.size());
     ++owner_.reads;
-    return inner_->readAt(offset, buffer, got);
+    return RandomFileWrapper::readAt(offset, buffer, got);
   }
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     entry(1, offset, data.size());
     owner_.script.insert(owner_.script.end(), data.begin(), data.end());
     ++owner_.writes;
-    return inner_->writeAt(offset, data);
+    return RandomFileWrapper::writeAt(offset, data);
   }
-  int sync() override { return inner_->sync(); }
-  int truncate(std::uint64_t length) override { return inner_->truncate(length); }
 
  private:
   void entry(std::uint8_t op, std::uint64_t offset, std::size_t length) {
@@ -39,7 +36,6 @@ class TracingFile : public RandomFile {
     put(owner_.script, length, 4);
   }
   std::uint8_t code_;
-  std::unique_ptr<RandomFile> inner_;
   TracingFileSystem& owner_;
 };
 
@@ -47,7 +43,7 @@ class TracingFile : public RandomFile {
 
 int TracingFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = inner_.openRecordFile(name, readOnly, &inner);
+  const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
   if (error == 0) *file = std::make_unique<TracingFile>(fileCode(name), std::move(inner), *this);
   return error;
 }

@@ -19,20 +19,13 @@
 namespace gx::bench {
 
 // Passes everything on and writes every record read and write into a script.
-class TracingFileSystem : public FileSystem {
+class TracingFileSystem : public FileSystemWrapper {
  public:
-  explicit TracingFileSystem(FileSystem& inner) : inner_(inner) {}
-  int checkReadable(const std::string& name) override { return inner_.checkReadable(name); }
+  using FileSystemWrapper::FileSystemWrapper;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
-  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
-    return inner_.createNewFile(name, file);
-  }
   std::vector<std::uint8_t> script;
   std::size_t reads = 0;
   std::size_t writes = 0;
-
- private:
-  FileSystem& inner_;
 };
 
 }  // namespace gx::bench

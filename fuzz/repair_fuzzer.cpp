@@ -5,12 +5,10 @@
 #include <cstdlib>
 
 #include "promises.h"
-#include "temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static gx::testing::TempDir dir;
   if (size > 64 * 1024) return -1;
-  const std::string broken = gx::testing::checkFuzzCase(gx::testing::decodeFuzzCase(data, size), dir.path());
+  const std::string broken = gx::testing::checkFuzzCase(gx::testing::decodeFuzzCase(data, size));
   if (!broken.empty()) {
     std::fprintf(stderr, "broken promise: %s\n", broken.c_str());
     std::abort();

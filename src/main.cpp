@@ -1,13 +1,8 @@
 // gxshpfix: finds and repairs the ships of a GX4004 game whose records
 // disagree with the players' records.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "options.h"
@@ -15,81 +10,52 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/key_source.h"
 #include "platform/keys.h"
 #include "platform/names.h"
+#include "platform/process.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
+#include "repair/exit_status.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
 
 namespace {
 
-// Makes sure that file descriptors 0, 1 and 2 are open, so that no data file
-// can be opened under one of their numbers and receive the console's text.
-// Returns false when standard output itself was closed.
-bool secureStandardFiles() {
-  bool outputOpen = true;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) outputOpen = false;
-    const int filler = ::open("/dev/null", O_RDWR);
-    if (filler != fd) {
-      // /dev/null cannot be had: go no further than this.
-      ::_exit(gx::kExitFailure);
-    }
-  }
-  return outputOpen;
-}
-
-// The directory of the data files, open for the whole run.
-struct DataDirectory {
-  int fd = AT_FDCWD;
-  ~DataDirectory() {
-    if (fd != AT_FDCWD) ::close(fd);
-  }
-};
-
 int runRepair(const gx::Options& options, gx::Console& console) {
-  DataDirectory dir;
-  if (options.directory) {
-    dir.fd = ::open(options.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.fd < 0) {
-      dir.fd = AT_FDCWD;
-      console.error("cannot work in " + *options.directory + ": " + std::strerror(errno));
-      return gx::kExitFailure;
-    }
+  int error = 0;
+  const std::unique_ptr<gx::FileSystem> files = gx::openDirectory(options.directory.value_or(""), &error);
+  if (!files) {
+    console.error("cannot work in " + *options.directory + ": " + gx::fileErrorText(error));
+    return gx::kExitFailure;
   }
-  gx::PosixFileSystem files(dir.fd);
-  gx::PosixFileSystem startFiles(AT_FDCWD);  // a journal is named from where the program started
+  // A journal is named from where the program started.
+  const std::unique_ptr<gx::FileSystem> startFiles = gx::openDirectory("", &error);
   if (options.action == gx::Options::Action::kUndo) {
-    return gx::runUndo(files, startFiles, *options.undoFile, console, {options.checkOnly, options.force});
+    return gx::runUndo(*files, *startFiles, *options.undoFile, console, {options.checkOnly, options.force});
   }
   // A check-only run reads no key, so it leaves the terminal alone.
   std::optional<gx::TerminalSession> terminal;
-  if (!options.checkOnly) terminal.emplace(STDIN_FILENO);
-  gx::FdByteSource bytes(STDIN_FILENO, terminal && terminal->isTerminal());
+  if (!options.checkOnly) terminal.emplace(gx::kStandardInput);
+  gx::FdByteSource bytes(gx::kStandardInput, terminal && terminal->isTerminal());
   gx::KeyReader keys(bytes);
   gx::SystemClock clock;
   gx::SeededRandom random;
   gx::RunSettings settings;
   settings.checkOnly = options.checkOnly;
   if (options.undoFile) {
-    settings.journalFiles = &startFiles;
+    settings.journalFiles = startFiles.get();
     settings.journalName = *options.undoFile;
   }
-  gx::RepairRun run({files, console, keys, clock, random}, settings);
+  gx::RepairRun run({*files, console, keys, clock, random}, settings);
   return run.run();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output is reported as a failed write, not
-  // suffered as a silent death.
-  ::signal(SIGPIPE, SIG_IGN);
-  const bool outputOpen = secureStandardFiles();
-
-  gx::FdConsole console(STDOUT_FILENO, STDERR_FILENO, gx::NameTranslator::forTerminal(STDOUT_FILENO));
+  const bool outputOpen = gx::prepareProcess();
+  gx::FdConsole console(gx::kStandardOutput, gx::kStandardError, gx::NameTranslator::forTerminal(gx::kStandardOutput));
   if (!outputOpen) {
     console.error("standard output is closed; nothing was done");
     return gx::kExitFailure;

@@ -22,11 +22,10 @@ using testing::TempDir;
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dirFd_ = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dirFd_, 0);
-    files_.emplace(dirFd_);
+    int error = 0;
+    files_ = openDirectory(dir_.path(), &error);
+    ASSERT_TRUE(files_);
   }
-  void TearDown() override { ::close(dirFd_); }
 
   DataFile open(const std::string& name, const Bytes& contents, std::size_t length) {
     fixture::writeFile(dir_.file(name), contents);
@@ -34,8 +33,7 @@ class DataFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  int dirFd_ = -1;
-  std::optional<PosixFileSystem> files_;
+  std::unique_ptr<FileSystem> files_;
 };
 
 Bytes counting(std::size_t n) {

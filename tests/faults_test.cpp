@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/faulty_files.h"
+#include "faulty_files.h"
 #include "program.h"
 #include "promises.h"
 #include "tmpfs.h"
@@ -43,18 +43,15 @@ struct Outcome {
 Outcome runSession(const std::string& dir, long failAt) {
   const fixture::GameData game = sessionGame();
   game.writeTo(dir);
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  PosixFileSystem posix(dirFd);
+  int error = 0;
+  const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
   // The recorder sits below the faults, so that its own reads are not counted
   // and only the writes that reached the file are kept.
-  RecordingFileSystem recording(posix);
+  RecordingFileSystem recording(*posix);
   FaultyFileSystem faulty(recording, failAt, EIO);
   RunOptions options;
   options.keys = kSessionKeys;
-  options.files = &faulty;
-  Outcome outcome{runInProcess(dir, options), faulty.operations(), recording.writes};
-  ::close(dirFd);
-  return outcome;
+  return {runInProcess(faulty, options), faulty.operations(), recording.writes};
 }
 
 // The files after the first j writes of a run.

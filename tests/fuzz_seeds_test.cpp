@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "promises.h"
-#include "temp_dir.h"
 
 namespace gx::testing {
 namespace {
@@ -15,8 +14,7 @@ TEST(FuzzSeeds, EveryCaseKeepsEveryPromise) {
   int cases = 0;
   for (const auto& entry : std::filesystem::directory_iterator(GXSHPFIX_FUZZ_SEEDS)) {
     const fixture::Bytes input = fixture::readFile(entry.path().string());
-    TempDir dir;
-    EXPECT_EQ(checkFuzzCase(decodeFuzzCase(input.data(), input.size()), dir.path()), "") << entry.path();
+    EXPECT_EQ(checkFuzzCase(decodeFuzzCase(input.data(), input.size())), "") << entry.path();
     ++cases;
   }
   EXPECT_GE(cases, 8);

@@ -11,25 +11,22 @@ namespace gx::testing {
 namespace {
 
 // Keeps the names of the files the run asked for, and passes every call on.
-class LoggingFileSystem : public FileSystem {
+class LoggingFileSystem : public FileSystemWrapper {
  public:
-  explicit LoggingFileSystem(FileSystem& inner) : inner_(inner) {}
+  using FileSystemWrapper::FileSystemWrapper;
   int checkReadable(const std::string& name) override {
     log += "check " + name + "\n";
-    return inner_.checkReadable(name);
+    return FileSystemWrapper::checkReadable(name);
   }
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
     log += "open " + name + "\n";
-    return inner_.openRecordFile(name, readOnly, file);
+    return FileSystemWrapper::openRecordFile(name, readOnly, file);
   }
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
     log += "create " + name + "\n";
-    return inner_.createNewFile(name, file);
+    return FileSystemWrapper::createNewFile(name, file);
   }
   std::string log;
-
- private:
-  FileSystem& inner_;
 };
 
 class SkeletonTest : public RunTest {};
@@ -43,20 +40,15 @@ TEST_F(SkeletonTest, ThreeEmptyFilesFindNoProblems) {
 }
 
 TEST_F(SkeletonTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
-  fixture::writeFile(dir.file("GXCORP.DAT"), {});
-  int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  PosixFileSystem posix(dirFd);
-  LoggingFileSystem logging(posix);
-  RunOptions options;
-  options.files = &logging;
-  RunResult result = runInProcess(dir.path(), options);
-  ::close(dirFd);
+  files.put("GXCORP.DAT", {});
+  LoggingFileSystem logging(files);
+  RunResult result = runInProcess(logging, {});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXSHIP.DAT\r\n");
   EXPECT_EQ(result.err, "gxshpfix: cannot open GXSHIP.DAT: No such file or directory\n");
   EXPECT_EQ(logging.log, "check GXCORP.DAT\ncheck GXSHIP.DAT\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("GXSHIP.DAT")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("GXUSER.DAT")));
+  EXPECT_FALSE(files.exists("GXSHIP.DAT"));
+  EXPECT_FALSE(files.exists("GXUSER.DAT"));
 }
 
 TEST_F(SkeletonTest, SmallFilesVisitNothing) {
@@ -99,10 +91,9 @@ TEST_F(SkeletonTest, FilesOfTheLargestCountsAreVisitedWhole) {
   // 32767 ship records and 32768 player records, all empty: the last ship
   // number is 32767, read from past the end.
   game.shipRecords(1).playerRecords(1);
-  game.writeTo(dir.path());
-  ASSERT_EQ(::truncate(dir.file("GXSHIP.DAT").c_str(), 32767 * 156), 0);
-  ASSERT_EQ(::truncate(dir.file("GXUSER.DAT").c_str(), 32768 * 1426), 0);
-  RunResult result = runInProcess(dir.path(), {});
+  game.shipFile.resize(32767 * 156, 0);
+  game.playerFile.resize(32768 * 1426, 0);
+  RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, transcript(kNoProblems));
 }

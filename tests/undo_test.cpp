@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "data/undo_journal.h"
-#include "platform/faulty_files.h"
+#include "faulty_files.h"
 #include "program.h"
 #include "promises.h"
 #include "repair/repair_run.h"
@@ -106,9 +106,9 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
     SCOPED_TRACE("operation " + std::to_string(k));
     game.writeTo(dir.path());
     std::filesystem::remove(dir.file("session.undo"));
-    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    PosixFileSystem posix(dirFd);
-    FaultyFileSystem faulty(posix, k, EIO);
+    int error = 0;
+    const std::unique_ptr<FileSystem> posix = openDirectory(dir.path(), &error);
+    FaultyFileSystem faulty(*posix, k, EIO);
     {
       CaptureConsole console;
       ScriptedBytes bytes(kSessionKeys);
@@ -130,9 +130,8 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
     }
     if (std::filesystem::exists(dir.file("session.undo"))) {
       CaptureConsole console;
-      EXPECT_EQ(runUndo(posix, posix, "session.undo", console, {}), 0) << console.err;
+      EXPECT_EQ(runUndo(*posix, *posix, "session.undo", console, {}), 0) << console.err;
     }
-    ::close(dirFd);
     expectFiles(dir.path(), filesOf(game));
   }
   std::printf("[ info ] broke the journaled session at each of its %ld file operations\n", total);

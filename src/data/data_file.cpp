@@ -38,7 +38,7 @@ void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});
 }
 
-void DataFile::attachJournal(UndoJournal* journal, std::uint8_t fileCode) {
+void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {
   journal_ = journal;
   journalCode_ = fileCode;
 }

@@ -10,6 +10,7 @@
 namespace gx {
 
 class UndoJournal;
+enum class JournalFile : std::uint8_t;
 
 inline constexpr const char* kCorpFileName = "GXCORP.DAT";
 inline constexpr const char* kShipFileName = "GXSHIP.DAT";
@@ -42,7 +43,7 @@ class DataFile {
 
   // From now on every record write is first entered in the journal, under
   // the file code given.
-  void attachJournal(UndoJournal* journal, std::uint8_t fileCode);
+  void attachJournal(UndoJournal* journal, JournalFile fileCode);
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
@@ -52,7 +53,7 @@ class DataFile {
   std::string entity_;
   std::unique_ptr<RandomFile> file_;
   UndoJournal* journal_ = nullptr;
-  std::uint8_t journalCode_ = 0;
+  JournalFile journalCode_{};
   // The length the file had when it was last asked, or since grown to by our
   // own writes; files do not shrink under the run.
   std::uint64_t knownLength_ = 0;

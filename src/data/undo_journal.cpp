@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "data/data_file.h"
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "platform/failure.h"
 
 namespace gx {
@@ -14,7 +17,7 @@ namespace {
 
 constexpr char kMagic[8] = {'G', 'X', 'S', 'H', 'P', 'U', 'N', 'D'};
 constexpr std::size_t kEntryHead = 16;
-constexpr std::size_t kLargestEntry = kEntryHead + 2 * 1426 + 4;
+constexpr std::size_t kLargestEntry = kEntryHead + 2 * PlayerRecord::kLength + 4;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -34,13 +37,24 @@ std::uint64_t get(const Bytes& in, std::size_t at, int width) {
 
 }  // namespace
 
-const char* journalFileName(std::uint8_t file) {
-  return file == 1 ? kShipFileName : file == 2 ? kUserFileName : nullptr;
+const char* journalFileName(JournalFile file) { return file == JournalFile::kShip ? kShipFileName : kUserFileName; }
+
+std::size_t journalRecordLength(JournalFile file) {
+  return file == JournalFile::kShip ? ShipRecord::kLength : PlayerRecord::kLength;
 }
 
-std::size_t journalRecordLength(std::uint8_t file) { return file == 1 ? 156 : file == 2 ? 1426 : 0; }
+const char* journalEntity(JournalFile file) { return file == JournalFile::kShip ? "ship" : "player"; }
 
-const char* journalEntity(std::uint8_t file) { return file == 1 ? "ship" : "player"; }
+namespace {
+
+// The file a code byte names, if any.
+std::optional<JournalFile> journalFileOf(std::uint8_t code) {
+  if (code == static_cast<std::uint8_t>(JournalFile::kShip)) return JournalFile::kShip;
+  if (code == static_cast<std::uint8_t>(JournalFile::kPlayer)) return JournalFile::kPlayer;
+  return std::nullopt;
+}
+
+}  // namespace
 
 UndoJournal::UndoJournal(std::string name, std::unique_ptr<RandomFile> file)
     : name_(std::move(name)), file_(std::move(file)) {}
@@ -71,7 +85,7 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
 void UndoJournal::record(const JournalEntry& entry) {
   Bytes out;
   out.reserve(kEntryHead + 2 * entry.after.size() + 4);
-  put(out, entry.file, 1);
+  put(out, static_cast<std::uint8_t>(entry.file), 1);
   put(out, 0, 1);
   put(out, entry.after.size(), 2);
   put(out, entry.number, 4);
@@ -123,7 +137,8 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   std::size_t at = kJournalHeaderSize;
   while (at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
-    const std::size_t length = left >= kEntryHead ? journalRecordLength(bytes[at]) : 0;
+    const std::optional<JournalFile> code = left >= kEntryHead ? journalFileOf(bytes[at]) : std::nullopt;
+    const std::size_t length = code ? journalRecordLength(*code) : 0;
     const std::size_t entrySize = kEntryHead + 2 * length + 4;
     const bool headSane = left >= kEntryHead && length != 0 && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
     const bool whole = headSane && left >= entrySize &&
@@ -140,7 +155,7 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
       break;
     }
     JournalEntry entry;
-    entry.file = bytes[at];
+    entry.file = *code;
     entry.number = static_cast<std::uint32_t>(get(bytes, at + 4, 4));
     if (entry.number < 1 || entry.number > 32767) {
       throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +

@@ -31,18 +31,21 @@ namespace gx {
 inline constexpr std::size_t kJournalHeaderSize = 16;
 inline constexpr std::uint16_t kJournalVersion = 1;
 
+// The data file of an entry, as its code byte names it.
+enum class JournalFile : std::uint8_t { kShip = 1, kPlayer = 2 };
+
 struct JournalEntry {
-  std::uint8_t file = 0;  // 1 ship file, 2 player file
+  JournalFile file = JournalFile::kShip;
   std::uint32_t number = 0;
   std::uint64_t lengthBefore = 0;
   std::vector<std::uint8_t> before;
   std::vector<std::uint8_t> after;
 };
 
-// The data file and record length of a journal file code; nullptr for none.
-const char* journalFileName(std::uint8_t file);
-std::size_t journalRecordLength(std::uint8_t file);
-const char* journalEntity(std::uint8_t file);
+// The data file of a journal file code, its record length and what its numbers count.
+const char* journalFileName(JournalFile file);
+std::size_t journalRecordLength(JournalFile file);
+const char* journalEntity(JournalFile file);
 
 class UndoJournal {
  public:

@@ -12,11 +12,4 @@ class RunFailure : public std::runtime_error {
   explicit RunFailure(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Exit statuses of the program.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFileCheck = 1;
-inline constexpr int kExitFailure = 2;
-inline constexpr int kExitProblemsLeft = 4;  // a check-only run found problems
-inline constexpr int kExitUsage = 64;
-
 }  // namespace gx

@@ -44,17 +44,48 @@ class FileSystem {
   virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
 };
 
-// The data files of one directory, through POSIX calls.
-class PosixFileSystem : public FileSystem {
+// Passes every call on to the file system it wraps. Decorators (fault
+// injection, write recording) derive from it and override only the calls
+// they change.
+class FileSystemWrapper : public FileSystem {
  public:
-  // dirFd is the directory to work in: AT_FDCWD for the current one. It stays owned by the caller.
-  explicit PosixFileSystem(int dirFd);
-  int checkReadable(const std::string& name) override;
-  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
-  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  int checkReadable(const std::string& name) override { return target_.checkReadable(name); }
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
+    return target_.openRecordFile(name, readOnly, file);
+  }
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+    return target_.createNewFile(name, file);
+  }
+  FileSystem& target() { return target_; }
 
  private:
-  int dirFd_;
+  FileSystem& target_;
 };
+
+// Passes every call on to the file it owns.
+class RandomFileWrapper : public RandomFile {
+ public:
+  explicit RandomFileWrapper(std::unique_ptr<RandomFile> target) : target_(std::move(target)) {}
+  int size(std::uint64_t* bytes) override { return target_->size(bytes); }
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    return target_->readAt(offset, buffer, got);
+  }
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return target_->writeAt(offset, data);
+  }
+  int sync() override { return target_->sync(); }
+  int truncate(std::uint64_t length) override { return target_->truncate(length); }
+  RandomFile& target() { return *target_; }
+
+ private:
+  std::unique_ptr<RandomFile> target_;
+};
+
+// The files of a directory of this machine: dir, or the current directory
+// when dir is empty. The directory is opened here once and stays open, and
+// so the same, until the file system ends. nullptr, with the reason in
+// *error, when it cannot be opened.
+std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error);
 
 }  // namespace gx

@@ -1,13 +1,5 @@
 #include "platform/keys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
-
-#include "platform/failure.h"
 
 namespace gx {
 
@@ -54,32 +46,6 @@ Key KeyReader::next() {
   // part of it and counts as a key of its own.
   if (d >= 0 && !isFinal(d)) pushedBack_ = d;
   return Key::sequence();
-}
-
-int FdByteSource::next(int waitMs) {
-  for (;;) {
-    if (isTerminal_ && waitMs >= 0) {
-      struct pollfd poller {fd_, POLLIN, 0};
-      int ready = ::poll(&poller, 1, waitMs);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        throw RunFailure(std::string("cannot read the keyboard: ") + std::strerror(errno));
-      }
-      if (ready == 0) return kTimedOut;
-    }
-    unsigned char byte = 0;
-    ssize_t n = ::read(fd_, &byte, 1);
-    if (n == 1) return byte;
-    if (n == 0) return kEnd;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      struct pollfd poller {fd_, POLLIN, 0};
-      ::poll(&poller, 1, -1);
-      continue;
-    }
-    if (errno == EIO) return kEnd;  // the terminal has gone away
-    throw RunFailure(std::string("cannot read standard input: ") + std::strerror(errno));
-  }
 }
 
 }  // namespace gx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <signal.h>
+#include <memory>
 
 namespace gx {
 
@@ -15,7 +15,8 @@ class SignalHold {
   SignalHold& operator=(const SignalHold&) = delete;
 
  private:
-  sigset_t previous_;
+  struct Previous;
+  std::unique_ptr<Previous> previous_;
 };
 
 }  // namespace gx

@@ -3,43 +3,41 @@
 
 namespace gx {
 
-// Offers every active occupant of the ship in hand who may not stay aboard a
-// new ship of his own. Leaves the ship in hand in the ship buffer as it now
-// stands in the file.
-void RepairRun::fixCrowdedShip() {
-  const std::size_t count = ActiveOccupantList.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::int32_t p = ActiveOccupantList[k];
-    playerFile_->readRecord(p, player_.bytes());
+// Offers every active occupant of ship i who may not stay aboard a new ship
+// of his own.
+ShipRecord RepairRun::fixCrowdedShip(std::int32_t i, ShipRecord ship, std::span<const std::int32_t> activeOccupants) {
+  for (const std::int32_t p : activeOccupants) {
+    PlayerRecord player;
+    playerFile_->readRecord(p, player.bytes());
 
-    // Judged against whatever the ship buffer holds now: after a new ship was
-    // written over the ship in hand, that new ship.
-    const std::int16_t owner = ship_.owner();
-    const bool stays = (owner > 0 && owner == p) || (owner < 0 && ship_.sector() == player_.sector());
+    // Judged against the ship in hand as it stands now: after a new ship was
+    // written over it, that new ship.
+    const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
+                       (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
 
     const std::int32_t shipNumber = lowestFreeShip();
-    const std::string name = nameText(player_.name());
+    const std::string name = nameText(player.name());
     if (shipNumber == 0) {
-      print(kEndOfLine);
-      print("*** Cannot fix ship belonging to " + name + " ***");
-      print(kEndOfLine);
-      print("*** No ship records are available ***");
-      print(kEndOfLine);
+      printLine();
+      printLine("*** Cannot fix ship belonging to " + name + " ***");
+      printLine("*** No ship records are available ***");
       continue;
     }
-    print(kEndOfLine);
+    printLine();
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");
-    print(std::string(1, key));
-    print(kEndOfLine);
-    if (key == 'Y') giveNewShip(p, shipNumber);
+    printLine(std::string(1, key));
+    if (key != 'Y') continue;
+    ShipRecord newShip = giveNewShip(p, player, shipNumber);
+    if (shipNumber == i) ship = newShip;
   }
+  return ship;
 }
 
 std::int32_t RepairRun::lowestFreeShip() {
-  while (lowestFreeCandidate_ <= ShipCount && FreeShipTable[lowestFreeCandidate_] == 0) ++lowestFreeCandidate_;
-  return lowestFreeCandidate_ <= ShipCount ? lowestFreeCandidate_ : 0;
+  while (lowestFreeCandidate_ <= shipCount_ && freeShipTable_[lowestFreeCandidate_] == 0) ++lowestFreeCandidate_;
+  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : 0;
 }
 
 }  // namespace gx

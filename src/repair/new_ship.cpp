@@ -29,46 +29,38 @@ constexpr int kMakerChoices = 27;
 
 }  // namespace
 
-// Builds a new ship for player p from the template the operator picks, in the
-// ship buffer, writes it as ship shipNumber, moves the player onto it, and
-// reads the ship in hand back.
-void RepairRun::giveNewShip(std::int32_t p, std::int32_t shipNumber) {
-  ++NewShipCounter;
-  ship_.setName("GX Bug Fix #" + numberText(NewShipCounter));
+ShipRecord RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber) {
+  ++newShipCounter_;
+  ShipRecord ship;
+  ship.setName("GX Bug Fix #" + numberText(newShipCounter_));
 
-  for (const ShipTemplate& t : kTemplates) {
-    print(t.menuLine);
-    print(kEndOfLine);
-  }
+  for (const ShipTemplate& t : kTemplates) printLine(t.menuLine);
   print("Select: ");
   const char key = readChoice("123");
-  print(std::string(1, key));
-  print(kEndOfLine);
+  printLine(std::string(1, key));
   const ShipTemplate& chosen = kTemplates[key - '1'];
 
-  if (chosen.fixedName != nullptr) ship_.setName(chosen.fixedName);
+  if (chosen.fixedName != nullptr) ship.setName(chosen.fixedName);
   const Stamp stamp = timeDateStamp(platform_.clock);
-  ship_.makeStandardShip(chosen.fields, stamp);
-  ship_.setOwner(static_cast<std::int16_t>(p));
-  ship_.setSector(player_.sector());
+  ship.makeStandardShip(chosen.fields, stamp);
+  ship.setOwner(static_cast<std::int16_t>(p));
+  ship.setSector(player.sector());
   const int maker = static_cast<int>(std::floor(kMakerChoices * platform_.random.uniform()));
-  ship_.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
+  ship.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
 
   {
     // The new ship and the player's move onto it are one change: no signal
     // may end the run between the two writes.
     SignalHold hold;
-    shipFile_->writeRecord(shipNumber, ship_.bytes());
-    print("Created ship '" + nameText(ship_.name()) + "' (" + makerName(ship_.makerCode()) +
-          className(ship_.classCode()) + ") in record " + numberText(shipNumber) + " ");
-    print(kEndOfLine);
-    print("You can use GXEDIT to edit this ship or restore it to its original specs.");
-    print(kEndOfLine);
-    player_.setShipNumber(static_cast<std::uint16_t>(shipNumber));
-    playerFile_->writeRecord(p, player_.bytes());
+    shipFile_->writeRecord(shipNumber, ship.bytes());
+    printLine("Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
+              className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ");
+    printLine("You can use GXEDIT to edit this ship or restore it to its original specs.");
+    player.setShipNumber(static_cast<std::uint16_t>(shipNumber));
+    playerFile_->writeRecord(p, player.bytes());
   }
-  FreeShipTable[shipNumber] = 0;
-  shipFile_->readRecord(shipInHand_, ship_.bytes());
+  freeShipTable_[shipNumber] = 0;
+  return ship;
 }
 
 }  // namespace gx

@@ -1,6 +1,7 @@
 #include "repair/repair_run.h"
 
 #include "platform/failure.h"
+#include "repair/exit_status.h"
 #include "text/choice_prompt.h"
 #include "text/formatters.h"
 
@@ -42,45 +43,36 @@ int RepairRun::runSteps() {
 
   print("Scanning ship data file ... ");
   scanShips();
-  print("done.");
-  print(kEndOfLine);
+  printLine("done.");
 
   print("Scanning user data file ... ");
   scanPlayers();
-  print("done.");
-  print(kEndOfLine);
-  print(kEndOfLine);
+  printLine("done.");
+  printLine();
 
-  // Nothing has been written since the counts were taken, so ShipCount holds.
-  print("Searching for problems ...");
-  print(kEndOfLine);
+  // Nothing has been written since the counts were taken, so shipCount_ holds.
+  printLine("Searching for problems ...");
   searchProblems();
 
-  if (ProblemCount == 0) {
-    print("No problems found");
-    print(kEndOfLine);
-  }
-  print(kEndOfLine);
-  print("GXSHPFIX Ended");
-  print(kEndOfLine);
+  if (problemCount_ == 0) printLine("No problems found");
+  printLine();
+  printLine("GXSHPFIX Ended");
   console_.flush();
-  return settings_.checkOnly && ProblemCount > 0 ? kExitProblemsLeft : kExitOk;
+  return settings_.checkOnly && problemCount_ > 0 ? kExitProblemsLeft : kExitOk;
 }
 
 void RepairRun::printBanner() {
-  print("GXSHPFIX - Fix ships affected by the GX4004 ship records bug\r\n");
-  print("A repair utility for the operators of GX4004 games\r\n");
-  print("\r\n");
-  print("Please distribute this file as widely as possible\r\n");
-  print("\r\n");
+  printLine("GXSHPFIX - Fix ships affected by the GX4004 ship records bug");
+  printLine("A repair utility for the operators of GX4004 games");
+  printLine();
+  printLine("Please distribute this file as widely as possible");
+  printLine();
 }
 
 bool RepairRun::checkFiles() {
   for (const char* name : {kCorpFileName, kShipFileName, kUserFileName}) {
     if (int error = checkDataFile(platform_.files, name); error != 0) {
-      print("ABORT: Could not open file ");
-      print(name);
-      print(kEndOfLine);
+      printLine(std::string("ABORT: Could not open file ") + name);
       console_.error(std::string("cannot open ") + name + ": " + fileErrorText(error));
       return false;
     }
@@ -94,8 +86,8 @@ void RepairRun::openFiles() {
   shipFile_.emplace(openDataFile(platform_.files, kShipFileName, ShipRecord::kLength, "ship", readOnly));
   playerFile_.emplace(openDataFile(platform_.files, kUserFileName, PlayerRecord::kLength, "player", readOnly));
   if (journal_) {
-    shipFile_->attachJournal(journal_.get(), 1);
-    playerFile_->attachJournal(journal_.get(), 2);
+    shipFile_->attachJournal(journal_.get(), JournalFile::kShip);
+    playerFile_->attachJournal(journal_.get(), JournalFile::kPlayer);
   }
 }
 
@@ -112,14 +104,19 @@ void RepairRun::takeCounts() {
     throw RunFailure(std::string(kUserFileName) + " holds " + std::to_string(players + 1) +
                      " records, more than the 32768 that player numbers reach; nothing was changed");
   }
-  ShipCount = static_cast<std::int32_t>(ships);
-  PlayerCount = static_cast<std::int32_t>(players);
+  shipCount_ = static_cast<std::int32_t>(ships);
+  playerCount_ = static_cast<std::int32_t>(players);
 }
 
 char RepairRun::readChoice(std::string_view allowed) {
   // A check-only run answers every question N, and so never reaches the menu.
   if (settings_.checkOnly) return 'N';
   return gx::readChoice(allowed, platform_.keys, console_);
+}
+
+void RepairRun::printLine(std::string_view text) {
+  console_.print(text);
+  console_.print(kEndOfLine);
 }
 
 std::string RepairRun::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }

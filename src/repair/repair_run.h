@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,24 @@ struct RunSettings {
   FileSystem* journalFiles = nullptr;
   std::string journalName;
 };
+
+// Whether a player counts aboard a ship. Player number 0 has neither flag.
+struct PlayerStatus {
+  bool deleted = false;
+  bool shipDestroyed = false;
+  bool isActive() const { return !deleted && !shipDestroyed; }
+};
+
+// A player's record as read, with his status.
+struct PlayerInHand {
+  PlayerRecord record;
+  PlayerStatus status;
+};
+
+// The numbers listed for one ship number by the scans: first the ship's
+// owner code, when its record held a ship, then every player whose record
+// names that ship, in increasing player number.
+using OccupancyFields = std::vector<std::int32_t>;
 
 // One run of the repair, from the banner to the closing line: the file check,
 // the ship and player scans, and the search with its reports and repairs.
@@ -49,23 +68,29 @@ class RepairRun {
   // scan.cpp
   void scanShips();
   void scanPlayers();
-  void readPlayerStatus(std::int32_t p);
+  PlayerInHand readPlayerStatus(std::int32_t p);
 
   // search.cpp
   void searchProblems();
   void judgeShip(std::int32_t i);
-  void printReport(std::int32_t i, const std::string& list);
+  void printReport(std::int32_t i, const ShipRecord& ship, const OccupancyFields& list);
   void printOwnerOrOccupant(std::int32_t c);
-  void printPlayerLine(std::int32_t p);
-  void offerUndelete(std::int32_t i);
+  void printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status);
+  void offerUndelete(std::int32_t i, ShipRecord ship);
 
   // crowded_ship.cpp
-  void fixCrowdedShip();
+  // REQUIRES: ship is ship i as last read or written, activeOccupants its
+  // active players. Returns ship i as it stands in the file afterwards.
+  ShipRecord fixCrowdedShip(std::int32_t i, ShipRecord ship, std::span<const std::int32_t> activeOccupants);
   std::int32_t lowestFreeShip();
 
   // new_ship.cpp
-  void giveNewShip(std::int32_t p, std::int32_t shipNumber);
+  // Builds player p's new ship, writes it as ship shipNumber and the player's
+  // record, as given, with the new ship number; returns the new ship.
+  ShipRecord giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber);
 
+  // Prints text and ends the line.
+  void printLine(std::string_view text = {});
   void print(std::string_view text) { console_.print(text); }
   // The answer to a question: a key, or N in a check-only run.
   char readChoice(std::string_view allowed);
@@ -79,33 +104,20 @@ class RepairRun {
   std::optional<DataFile> corpFile_;
   std::optional<DataFile> shipFile_;
   std::optional<DataFile> playerFile_;
-  CorpRecord corp_;
-  ShipRecord ship_;
-  PlayerRecord player_;
 
-  std::int32_t ShipCount = 0;    // ship numbers 1..ShipCount are visited
-  std::int32_t PlayerCount = 0;  // player numbers 1..PlayerCount are visited
+  std::int32_t shipCount_ = 0;    // ship numbers 1..shipCount_ are visited
+  std::int32_t playerCount_ = 0;  // player numbers 1..playerCount_ are visited
 
-  // Per ship number 0..ShipCount: the owner and the players aboard as four-
-  // character list fields, as the scans found them; never changed afterwards.
-  std::vector<std::string> OccupancyList;
-  // Per ship number 0..ShipCount: 1 when a new ship may be written there.
-  std::vector<std::uint8_t> FreeShipTable;
-  // Entries of FreeShipTable only ever go from 1 to 0 in a run, so the lowest
+  // Per ship number 0..shipCount_, as the scans found them; never changed afterwards.
+  std::vector<OccupancyFields> occupancyList_;
+  // Per ship number 0..shipCount_: 1 when a new ship may be written there.
+  std::vector<std::uint8_t> freeShipTable_;
+  // Entries of freeShipTable_ only ever go from 1 to 0 in a run, so the lowest
   // free number never lies below this.
   std::int32_t lowestFreeCandidate_ = 1;
 
-  struct PlayerStatus {
-    bool deleted = false;
-    bool shipDestroyed = false;
-  } PlayerStatus;
-
-  // The active players aboard the ship in hand, in increasing player number.
-  std::vector<std::int32_t> ActiveOccupantList;
-  std::int32_t shipInHand_ = 0;
-
-  std::int64_t ProblemCount = 0;
-  std::int32_t NewShipCounter = 0;
+  std::int64_t problemCount_ = 0;
+  std::int32_t newShipCounter_ = 0;
 };
 
 inline constexpr std::string_view kEndOfLine = "\r\n";

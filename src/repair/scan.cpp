@@ -6,7 +6,11 @@ namespace gx {
 
 namespace {
 
-[[noreturn]] void stopForListField(const std::string& subject) {
+// Every number listed for a ship must have a four-character list field, as
+// the game's own tools print the lists; one that has none stops the run
+// before anything is written.
+void checkListable(std::int32_t n, const std::string& subject) {
+  if (fitsListField(n)) return;
   throw RunFailure(subject + ", which does not fit the four places of an occupancy list (-999 to 9999); " +
                    "stopped before anything was written");
 }
@@ -14,45 +18,41 @@ namespace {
 }  // namespace
 
 void RepairRun::scanShips() {
-  OccupancyList.assign(static_cast<std::size_t>(ShipCount) + 1, std::string());
-  FreeShipTable.assign(static_cast<std::size_t>(ShipCount) + 1, 0);
-  for (std::int32_t i = 1; i <= ShipCount; ++i) {
-    shipFile_->readRecord(i, ship_.bytes());
-    if (!ship_.isEmpty()) {
-      std::optional<std::string> field = listField(ship_.owner());
-      if (!field) {
-        stopForListField("ship " + numberText(i) + " (record " + numberText(i + 1) + " of " + kShipFileName +
-                         ") has the owner code " + numberText(ship_.owner()));
-      }
-      OccupancyList[i] = std::move(*field);
+  occupancyList_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyFields());
+  freeShipTable_.assign(static_cast<std::size_t>(shipCount_) + 1, 0);
+  ShipRecord ship;
+  for (std::int32_t i = 1; i <= shipCount_; ++i) {
+    shipFile_->readRecord(i, ship.bytes());
+    if (!ship.isEmpty()) {
+      checkListable(ship.owner(), "ship " + numberText(i) + " (record " + numberText(i + 1) + " of " +
+                                      kShipFileName + ") has the owner code " + numberText(ship.owner()));
+      occupancyList_[i].push_back(ship.owner());
     }
-    if (ship_.isFree()) FreeShipTable[i] = 1;
+    if (ship.isFree()) freeShipTable_[i] = 1;
   }
 }
 
 void RepairRun::scanPlayers() {
-  for (std::int32_t p = 1; p <= PlayerCount; ++p) {
-    readPlayerStatus(p);
-    if (PlayerStatus.shipDestroyed) continue;
-    const std::int32_t s = player_.shipNumber();
+  for (std::int32_t p = 1; p <= playerCount_; ++p) {
+    const PlayerInHand player = readPlayerStatus(p);
+    if (player.status.shipDestroyed) continue;
+    const std::int32_t s = player.record.shipNumber();
     // Ship number 0 means no ship, and a number beyond the ship file names no
     // ship that the search visits: such a player is aboard nothing.
-    if (s == 0 || s > ShipCount) continue;
-    std::optional<std::string> field = listField(p);
-    if (!field) {
-      stopForListField("player " + numberText(p) + " (record " + numberText(p + 1) + " of " + kUserFileName +
-                       ") is aboard ship " + numberText(s) + ", and his number is " + numberText(p));
-    }
-    OccupancyList[s] += *field;
+    if (s == 0 || s > shipCount_) continue;
+    checkListable(p, "player " + numberText(p) + " (record " + numberText(p + 1) + " of " + kUserFileName +
+                         ") is aboard ship " + numberText(s) + ", and his number is " + numberText(p));
+    occupancyList_[s].push_back(p);
   }
 }
 
-void RepairRun::readPlayerStatus(std::int32_t p) {
-  PlayerStatus = {};
-  if (p <= 0) return;
-  playerFile_->readRecord(p, player_.bytes());
-  PlayerStatus.deleted = player_.isDeleted();
-  PlayerStatus.shipDestroyed = player_.isShipDestroyed();
+PlayerInHand RepairRun::readPlayerStatus(std::int32_t p) {
+  PlayerInHand player;
+  if (p <= 0) return player;
+  playerFile_->readRecord(p, player.record.bytes());
+  player.status.deleted = player.record.isDeleted();
+  player.status.shipDestroyed = player.record.isShipDestroyed();
+  return player;
 }
 
 }  // namespace gx

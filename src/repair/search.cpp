@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "data/owner_code.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
@@ -10,16 +8,6 @@ namespace gx {
 
 namespace {
 
-// The number held in the list field that starts at pos.
-std::int32_t listNumber(const std::string& list, std::size_t pos) {
-  const char* first = list.data() + pos;
-  const char* last = first + kListFieldWidth;
-  while (first < last && *first == ' ') ++first;
-  std::int32_t value = 0;
-  std::from_chars(first, last, value);
-  return value;
-}
-
 constexpr const char* kErrorNotOwner = "ERROR: This ship is privately owned and is not occupied by its owner";
 constexpr const char* kErrorCrowded = "ERROR: This ship has more than one active player on board";
 constexpr const char* kErrorDeleted = "ERROR: This ship is deleted but has an active player on board";
@@ -27,61 +15,55 @@ constexpr const char* kErrorDeleted = "ERROR: This ship is deleted but has an ac
 }  // namespace
 
 void RepairRun::searchProblems() {
-  for (std::int32_t i = 1; i <= ShipCount; ++i) judgeShip(i);
+  for (std::int32_t i = 1; i <= shipCount_; ++i) judgeShip(i);
 }
 
 void RepairRun::judgeShip(std::int32_t i) {
-  shipFile_->readRecord(i, ship_.bytes());
-  if (ship_.isEmpty()) return;
-  shipInHand_ = i;
+  ShipRecord ship;
+  shipFile_->readRecord(i, ship.bytes());
+  if (ship.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
-  const std::string& list = OccupancyList[i];
-  ActiveOccupantList.clear();
+  const OccupancyFields& list = occupancyList_[i];
 
   // All three problems are decided here, once, before anything is printed or repaired.
-  const bool notOccupiedByOwner = ship_.sector() != 0 && ship_.owner() > 0 && list.size() == 2 * kListFieldWidth &&
-                                  list.compare(0, kListFieldWidth, list, kListFieldWidth, kListFieldWidth) != 0;
-  for (std::size_t pos = kListFieldWidth; pos < list.size(); pos += kListFieldWidth) {
-    const std::int32_t p = listNumber(list, pos);
-    readPlayerStatus(p);
-    if (!PlayerStatus.deleted && !PlayerStatus.shipDestroyed) ActiveOccupantList.push_back(p);
+  const bool notOccupiedByOwner =
+      !ship.countsAsDeleted() && ship.isPrivatelyOwned() && list.size() == 2 && list[0] != list[1];
+  std::vector<std::int32_t> activeOccupantList;
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    if (readPlayerStatus(list[k]).status.isActive()) activeOccupantList.push_back(list[k]);
   }
-  const bool crowded = ActiveOccupantList.size() > 1;
-  const bool deletedWithPlayer = ship_.sector() == 0 && !ActiveOccupantList.empty();
+  const bool crowded = activeOccupantList.size() > 1;
+  const bool deletedWithPlayer = ship.countsAsDeleted() && !activeOccupantList.empty();
   if (!notOccupiedByOwner && !crowded && !deletedWithPlayer) return;
 
-  printReport(i, list);
+  printReport(i, ship, list);
   if (notOccupiedByOwner) {
-    print(kErrorNotOwner);
-    print(kEndOfLine);
-    ++ProblemCount;
+    printLine(kErrorNotOwner);
+    ++problemCount_;
   }
   if (crowded) {
-    print(kErrorCrowded);
-    print(kEndOfLine);
-    ++ProblemCount;
-    fixCrowdedShip();
+    printLine(kErrorCrowded);
+    ++problemCount_;
+    ship = fixCrowdedShip(i, ship, activeOccupantList);
   }
   if (deletedWithPlayer) {
-    print(kErrorDeleted);
-    print(kEndOfLine);
-    ++ProblemCount;
-    offerUndelete(i);
+    printLine(kErrorDeleted);
+    ++problemCount_;
+    offerUndelete(i, ship);
   }
 }
 
-void RepairRun::printReport(std::int32_t i, const std::string& list) {
-  print(kEndOfLine);
-  std::string line = "Ship " + numberText(i) + ": " + nameText(ship_.name()) + " (" + makerName(ship_.makerCode()) +
-                     className(ship_.classCode()) + ") ";
-  line += ship_.countsAsDeleted() ? std::string("<<Deleted>>") : "in sector " + numberText(ship_.sector());
-  print(line);
-  print(kEndOfLine);
-  for (std::size_t pos = 0; pos < list.size(); pos += kListFieldWidth) {
-    print(pos == 0 ? "  Owned by " : "  Occupied by ");
-    printOwnerOrOccupant(listNumber(list, pos));
+void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, const OccupancyFields& list) {
+  printLine();
+  std::string line = "Ship " + numberText(i) + ": " + nameText(ship.name()) + " (" + makerName(ship.makerCode()) +
+                     className(ship.classCode()) + ") ";
+  line += ship.countsAsDeleted() ? std::string("<<Deleted>>") : "in sector " + numberText(ship.sector());
+  printLine(line);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    print(k == 0 ? "  Owned by " : "  Occupied by ");
+    printOwnerOrOccupant(list[k]);
   }
 }
 
@@ -89,55 +71,51 @@ void RepairRun::printOwnerOrOccupant(std::int32_t c) {
   const std::int16_t code = static_cast<std::int16_t>(c);
   switch (ownerKind(code)) {
     case OwnerKind::kNobody:
-      print("No one");
+      printLine("No one");
       break;
-    case OwnerKind::kPlayer:
-      readPlayerStatus(c);
-      printPlayerLine(c);
-      return;
+    case OwnerKind::kPlayer: {
+      const PlayerInHand player = readPlayerStatus(c);
+      printPlayerLine(c, player.record, player.status);
+      break;
+    }
     case OwnerKind::kCorporation: {
       const int k = corporationNumber(code);
-      corpFile_->readRecord(k, corp_.bytes());
-      print(nameText(corp_.name()) + " (Corp #" + numberText(k) + ")");
+      CorpRecord corp;
+      corpFile_->readRecord(k, corp.bytes());
+      printLine(nameText(corp.name()) + " (Corp #" + numberText(k) + ")");
       break;
     }
     case OwnerKind::kInvalid:
       // Codes -1 to -9 would name a record before the first one.
-      print("<<Unknown owner code " + numberText(c) + ">>");
+      printLine("<<Unknown owner code " + numberText(c) + ">>");
       break;
   }
-  print(kEndOfLine);
 }
 
-// Prints the line of player p, whose record readPlayerStatus (p) has just
-// read into the player buffer.
-void RepairRun::printPlayerLine(std::int32_t p) {
-  std::string line = nameText(player_.name()) + " (#" + numberText(p) + ") ";
-  if (PlayerStatus.deleted) line += "<<DELETED>> ";
-  if (PlayerStatus.shipDestroyed) {
+void RepairRun::printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
+  std::string line = nameText(player.name()) + " (#" + numberText(p) + ") ";
+  if (status.deleted) line += "<<DELETED>> ";
+  if (status.shipDestroyed) {
     line += "<<SHIP DESTROYED>> ";
   } else {
-    line += "in sector " + numberText(player_.sector()) + " ";
+    line += "in sector " + numberText(player.sector()) + " ";
   }
-  print(line);
-  print(kEndOfLine);
+  printLine(line);
 }
 
-void RepairRun::offerUndelete(std::int32_t i) {
-  print(kEndOfLine);
+void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
+  printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
   const char key = readChoice("YN");
-  print(std::string(1, key));
-  print(kEndOfLine);
+  printLine(std::string(1, key));
   if (key != 'Y') return;
-  ship_.setInUse(1);
+  ship.setInUse(1);
   {
     SignalHold hold;
-    shipFile_->writeRecord(i, ship_.bytes());
+    shipFile_->writeRecord(i, ship.bytes());
   }
-  FreeShipTable[i] = 0;
-  print("*** FIXED ***");
-  print(kEndOfLine);
+  freeShipTable_[i] = 0;
+  printLine("*** FIXED ***");
 }
 
 }  // namespace gx

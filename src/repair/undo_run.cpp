@@ -5,6 +5,7 @@
 #include "data/data_file.h"
 #include "data/undo_journal.h"
 #include "platform/failure.h"
+#include "repair/exit_status.h"
 
 namespace gx {
 
@@ -26,7 +27,7 @@ int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& jou
     console.print("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
   }
 
-  std::map<std::uint8_t, DataFile> files;
+  std::map<JournalFile, DataFile> files;
   for (const JournalEntry& e : journal.entries) {
     if (files.contains(e.file)) continue;
     files.emplace(e.file, openDataFile(dataFiles, journalFileName(e.file), journalRecordLength(e.file),
@@ -36,7 +37,7 @@ int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& jou
   // Each record as the run left it must be what the run wrote there last or
   // what it found there then: a write that a crash cut off may have reached
   // the file or not.
-  std::map<std::pair<std::uint8_t, std::uint32_t>, const JournalEntry*> newest;
+  std::map<std::pair<JournalFile, std::uint32_t>, const JournalEntry*> newest;
   for (const JournalEntry& e : journal.entries) newest[{e.file, e.number}] = &e;
   int changed = 0;
   for (const auto& [key, e] : newest) {
@@ -59,7 +60,7 @@ int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& jou
     console.print(verb + recordName(*e) + "\n");
   }
   // The length each file had before its first write in the run.
-  std::map<std::uint8_t, std::uint64_t> lengthBefore;
+  std::map<JournalFile, std::uint64_t> lengthBefore;
   for (const JournalEntry& e : journal.entries) lengthBefore.emplace(e.file, e.lengthBefore);
   for (const auto& [code, length] : lengthBefore) {
     DataFile& file = files.at(code);

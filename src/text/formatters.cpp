@@ -9,7 +9,7 @@ std::string fieldText(std::span<const std::uint8_t> field) { return std::string(
 std::string numberText(std::int32_t n) { return std::to_string(n); }
 
 std::optional<std::string> listField(std::int32_t n) {
-  if (n < -999 || n > 9999) return std::nullopt;
+  if (!fitsListField(n)) return std::nullopt;
   std::string text = numberText(n);
   return std::string(kListFieldWidth - text.size(), ' ') + text;
 }

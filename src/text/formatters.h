@@ -21,4 +21,7 @@ std::optional<std::string> listField(std::int32_t n);
 // The width of a list field.
 inline constexpr std::size_t kListFieldWidth = 4;
 
+// Whether n has a list field: -999 to 9999.
+constexpr bool fitsListField(std::int32_t n) { return n >= -999 && n <= 9999; }
+
 }  // namespace gx

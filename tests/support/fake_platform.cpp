@@ -1,8 +1,5 @@
 #include "fake_platform.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,10 +9,7 @@ namespace gx::testing {
 
 ClockReading sampleTime() { return ClockReading{1995, 1, 5, 19, 5, 9, 0}; }
 
-RunResult runInProcess(const std::string& dir, const RunOptions& options) {
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) throw std::runtime_error("cannot open " + dir);
-  PosixFileSystem posixFiles(dirFd);
+RunResult runInProcess(FileSystem& files, const RunOptions& options) {
   CaptureConsole console;
   ScriptedBytes bytes(options.keys);
   RunResult result;
@@ -25,15 +19,21 @@ RunResult runInProcess(const std::string& dir, const RunOptions& options) {
   KeyReader keys(bytes);
   FixedClock clock(options.clock);
   ListedRandom random(options.random);
-  RepairRun run({options.files != nullptr ? *options.files : posixFiles, console, keys, clock, random});
+  RepairRun run({files, console, keys, clock, random});
   result.exitStatus = run.run();
-  ::close(dirFd);
   console.flush();
   result.out = console.out;
   result.err = console.err;
   result.bells = static_cast<int>(std::count(result.err.begin(), result.err.end(), '\a'));
   result.keysUsed = bytes.used();
   return result;
+}
+
+RunResult runInProcess(const std::string& dir, const RunOptions& options) {
+  int error = 0;
+  std::unique_ptr<FileSystem> files = openDirectory(dir, &error);
+  if (!files) throw std::runtime_error("cannot open " + dir);
+  return runInProcess(*files, options);
 }
 
 }  // namespace gx::testing

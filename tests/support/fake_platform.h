@@ -78,10 +78,11 @@ struct RunOptions {
   std::string keys;
   ClockReading clock = sampleTime();
   std::vector<double> random = {0.5};
-  FileSystem* files = nullptr;  // the directory itself when not given
 };
 
-// Runs the whole repair in-process on the data files in dir.
+// Runs the whole repair in-process on the data files of files.
+RunResult runInProcess(FileSystem& files, const RunOptions& options);
+// The same on the data files in the directory dir.
 RunResult runInProcess(const std::string& dir, const RunOptions& options);
 
 }  // namespace gx::testing

@@ -1,8 +1,5 @@
 #include "promises.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "fake_platform.h"
@@ -14,28 +11,21 @@ namespace {
 constexpr std::size_t kShip = 156;
 constexpr std::size_t kPlayer = 1426;
 
-class RecordingFile : public RandomFile {
+class RecordingFile : public RandomFileWrapper {
  public:
-  RecordingFile(std::string name, std::unique_ptr<RandomFile> inner, std::vector<WriteRecord>& writes)
-      : name_(std::move(name)), inner_(std::move(inner)), writes_(writes) {}
-  int size(std::uint64_t* bytes) override { return inner_->size(bytes); }
-  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
-    return inner_->readAt(offset, buffer, got);
-  }
+  RecordingFile(std::string name, std::unique_ptr<RandomFile> target, std::vector<WriteRecord>& writes)
+      : RandomFileWrapper(std::move(target)), name_(std::move(name)), writes_(writes) {}
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     WriteRecord w{name_, offset, fixture::Bytes(data.size(), 0), fixture::Bytes(data.begin(), data.end())};
     std::size_t got = 0;
-    inner_->readAt(offset, w.before, &got);
-    const int error = inner_->writeAt(offset, data);
+    target().readAt(offset, w.before, &got);
+    const int error = RandomFileWrapper::writeAt(offset, data);
     if (error == 0) writes_.push_back(std::move(w));
     return error;
   }
-  int sync() override { return inner_->sync(); }
-  int truncate(std::uint64_t length) override { return inner_->truncate(length); }
 
  private:
   std::string name_;
-  std::unique_ptr<RandomFile> inner_;
   std::vector<WriteRecord>& writes_;
 };
 
@@ -54,14 +44,14 @@ bool differsOnlyIn(const fixture::Bytes& a, const fixture::Bytes& b, std::size_t
 
 int RecordingFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = inner_.openRecordFile(name, readOnly, &inner);
+  const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
   if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
   return error;
 }
 
 int RecordingFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = inner_.createNewFile(name, &inner);
+  const int error = FileSystemWrapper::createNewFile(name, &inner);
   if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
   return error;
 }
@@ -69,6 +59,16 @@ int RecordingFileSystem::createNewFile(const std::string& name, std::unique_ptr<
 GameFiles GameFiles::readFrom(const std::string& dir) {
   return {fixture::readFile(dir + "/GXCORP.DAT"), fixture::readFile(dir + "/GXSHIP.DAT"),
           fixture::readFile(dir + "/GXUSER.DAT")};
+}
+
+GameFiles GameFiles::takeFrom(const MemoryFileSystem& files) {
+  return {files.get("GXCORP.DAT"), files.get("GXSHIP.DAT"), files.get("GXUSER.DAT")};
+}
+
+void GameFiles::putInto(MemoryFileSystem& files) const {
+  files.put("GXCORP.DAT", corp);
+  files.put("GXSHIP.DAT", ship);
+  files.put("GXUSER.DAT", player);
 }
 
 void GameFiles::writeTo(const std::string& dir) const {
@@ -158,18 +158,14 @@ fixture::Bytes encodeFuzzCase(const FuzzCase& c) {
 
 namespace {
 
-// One run on the case's files in dir, with every write recorded.
-RunResult runRecorded(const FuzzCase& c, const std::string& dir, std::vector<WriteRecord>* writes) {
-  c.files.writeTo(dir);
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  PosixFileSystem posix(dirFd);
-  RecordingFileSystem recording(posix);
+// One run on the case's files, in memory, with every write recorded.
+RunResult runRecorded(const FuzzCase& c, MemoryFileSystem& files, std::vector<WriteRecord>* writes) {
+  c.files.putInto(files);
+  RecordingFileSystem recording(files);
   RunOptions options;
   options.keys = c.keys;
   options.random = {0.25, 0.999999};
-  options.files = &recording;
-  RunResult result = runInProcess(dir, options);
-  ::close(dirFd);
+  RunResult result = runInProcess(recording, options);
   *writes = std::move(recording.writes);
   return result;
 }
@@ -180,16 +176,17 @@ std::string report(const std::string& what, const RunResult& result) {
 
 }  // namespace
 
-std::string checkFuzzCase(const FuzzCase& c, const std::string& dir) {
+std::string checkFuzzCase(const FuzzCase& c) {
+  MemoryFileSystem files;
   std::vector<WriteRecord> writes;
-  const RunResult result = runRecorded(c, dir, &writes);
-  const std::string what = brokenPromise(c.files, GameFiles::readFrom(dir), writes, result.exitStatus, result.out);
+  const RunResult result = runRecorded(c, files, &writes);
+  const std::string what = brokenPromise(c.files, GameFiles::takeFrom(files), writes, result.exitStatus, result.out);
   if (!what.empty()) return report(what, result);
 
   FuzzCase refused = c;
   std::replace_if(refused.keys.begin(), refused.keys.end(), [](char k) { return k == 'y' || k == 'Y'; }, 'n');
-  const RunResult refusal = runRecorded(refused, dir, &writes);
-  const GameFiles untouched = GameFiles::readFrom(dir);
+  const RunResult refusal = runRecorded(refused, files, &writes);
+  const GameFiles untouched = GameFiles::takeFrom(files);
   if (!writes.empty() || untouched.corp != c.files.corp || untouched.ship != c.files.ship ||
       untouched.player != c.files.player) {
     return report("a write although every answer was N", refusal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "memory_files.h"
 #include "platform/files.h"
 
 namespace gx::testing {
@@ -20,7 +21,9 @@ struct GameFiles {
   fixture::Bytes player;
 
   static GameFiles readFrom(const std::string& dir);
+  static GameFiles takeFrom(const MemoryFileSystem& files);
   void writeTo(const std::string& dir) const;
+  void putInto(MemoryFileSystem& files) const;
 };
 
 // One write as it reached a file, with what the file held there before.
@@ -32,16 +35,12 @@ struct WriteRecord {
 };
 
 // Passes everything on, and keeps every write.
-class RecordingFileSystem : public FileSystem {
+class RecordingFileSystem : public FileSystemWrapper {
  public:
-  explicit RecordingFileSystem(FileSystem& inner) : inner_(inner) {}
-  int checkReadable(const std::string& name) override { return inner_.checkReadable(name); }
+  explicit RecordingFileSystem(FileSystem& target) : FileSystemWrapper(target) {}
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
   std::vector<WriteRecord> writes;
-
- private:
-  FileSystem& inner_;
 };
 
 // An empty text when the writes and the files keep every promise, else what
@@ -59,9 +58,9 @@ struct FuzzCase {
 FuzzCase decodeFuzzCase(const std::uint8_t* data, std::size_t size);
 fixture::Bytes encodeFuzzCase(const FuzzCase& c);
 
-// Runs the repair on the case in dir, checks every promise, then runs it again
+// Runs the repair on the case in memory, checks every promise, then runs it again
 // with every Y key turned into N and checks that nothing was written. An empty
 // text when all held; else what broke, with the transcript.
-std::string checkFuzzCase(const FuzzCase& c, const std::string& dir);
+std::string checkFuzzCase(const FuzzCase& c);
 
 }  // namespace gx::testing

@@ -10,6 +10,9 @@
 
 #include "fake_platform.h"
 #include "fixture.h"
+#include "memory_files.h"
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "temp_dir.h"
 
 namespace gx::testing {
@@ -51,20 +54,20 @@ inline std::string transcript(const std::string& report) { return kBanner + kPha
 class RunTest : public ::testing::Test {
  protected:
   RunResult run(const std::string& keys = "") {
-    game.writeTo(dir.path());
+    putGame(files, game);
     before = game;
     RunOptions options;
     options.keys = keys;
     options.clock = clock;
     options.random = random;
-    return runInProcess(dir.path(), options);
+    return runInProcess(files, options);
   }
 
-  fixture::Bytes shipFile() const { return fixture::readFile(dir.file("GXSHIP.DAT")); }
-  fixture::Bytes playerFile() const { return fixture::readFile(dir.file("GXUSER.DAT")); }
-  fixture::Bytes corpFile() const { return fixture::readFile(dir.file("GXCORP.DAT")); }
-  fixture::Bytes ship(int n) const { return fixture::recordOf(shipFile(), n, 156); }
-  fixture::Bytes player(int n) const { return fixture::recordOf(playerFile(), n, 1426); }
+  fixture::Bytes shipFile() const { return files.get("GXSHIP.DAT"); }
+  fixture::Bytes playerFile() const { return files.get("GXUSER.DAT"); }
+  fixture::Bytes corpFile() const { return files.get("GXCORP.DAT"); }
+  fixture::Bytes ship(int n) const { return fixture::recordOf(shipFile(), n, ShipRecord::kLength); }
+  fixture::Bytes player(int n) const { return fixture::recordOf(playerFile(), n, PlayerRecord::kLength); }
 
   void expectFilesUnchanged() const {
     EXPECT_EQ(corpFile(), before.corpFile);
@@ -72,7 +75,7 @@ class RunTest : public ::testing::Test {
     EXPECT_EQ(playerFile(), before.playerFile);
   }
 
-  TempDir dir;
+  MemoryFileSystem files;
   fixture::GameData game;
   fixture::GameData before;  // the files as the run found them
   ClockReading clock = sampleTime();

@@ -106,9 +106,38 @@ class PosixFile : public RandomFile {
   int writeRefusal_;
 };
 
+// The data files of one directory, through POSIX calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  // dirFd: the directory to work in, AT_FDCWD for the current one; owned from now on.
+  explicit PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
+  ~PosixFileSystem() override {
+    if (dirFd_ != AT_FDCWD) ::close(dirFd_);
+  }
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+  int checkReadable(const std::string& name) override;
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+
+ private:
+  int dirFd_;
+};
+
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
+std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
+  if (dir.empty()) return std::make_unique<PosixFileSystem>(AT_FDCWD);
+  int fd;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFileSystem>(fd);
+}
 
 int PosixFileSystem::checkReadable(const std::string& name) {
   int fd = -1;

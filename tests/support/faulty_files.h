@@ -12,7 +12,7 @@ namespace gx {
 // in the order they come: checks, opens, lengths, reads, writes, syncs and
 // cuts. The chosen one fails with the chosen error instead of reaching the
 // file, so that a test can break a run at every step in turn.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public FileSystemWrapper {
  public:
   // failAt: the number of the operation to fail, from 1; 0 fails none.
   FaultyFileSystem(FileSystem& inner, long failAt, int error);
@@ -34,7 +34,6 @@ class FaultyFileSystem : public FileSystem {
   class Counter;
 
  private:
-  FileSystem& inner_;
   std::shared_ptr<Counter> counter_;
 };
 

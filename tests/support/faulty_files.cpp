@@ -1,4 +1,4 @@
-#include "platform/faulty_files.h"
+#include "faulty_files.h"
 
 namespace gx {
 
@@ -20,57 +20,56 @@ class FaultyFileSystem::Counter {
 
 namespace {
 
-class FaultyFile : public RandomFile {
+class FaultyFile : public RandomFileWrapper {
  public:
-  FaultyFile(std::string name, std::unique_ptr<RandomFile> inner, std::shared_ptr<FaultyFileSystem::Counter> counter)
-      : name_(std::move(name)), inner_(std::move(inner)), counter_(std::move(counter)) {}
+  FaultyFile(std::string name, std::unique_ptr<RandomFile> target, std::shared_ptr<FaultyFileSystem::Counter> counter)
+      : RandomFileWrapper(std::move(target)), name_(std::move(name)), counter_(std::move(counter)) {}
 
   int size(std::uint64_t* bytes) override {
     if (int error = counter_->next("size", name_)) return error;
-    return inner_->size(bytes);
+    return RandomFileWrapper::size(bytes);
   }
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     if (int error = counter_->next("read", name_, offset)) {
       *got = 0;
       return error;
     }
-    return inner_->readAt(offset, buffer, got);
+    return RandomFileWrapper::readAt(offset, buffer, got);
   }
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     if (int error = counter_->next("write", name_, offset)) return error;
-    return inner_->writeAt(offset, data);
+    return RandomFileWrapper::writeAt(offset, data);
   }
   int sync() override {
     if (int error = counter_->next("sync", name_)) return error;
-    return inner_->sync();
+    return RandomFileWrapper::sync();
   }
   int truncate(std::uint64_t length) override {
     if (int error = counter_->next("truncate", name_, length)) return error;
-    return inner_->truncate(length);
+    return RandomFileWrapper::truncate(length);
   }
 
  private:
   std::string name_;
-  std::unique_ptr<RandomFile> inner_;
   std::shared_ptr<FaultyFileSystem::Counter> counter_;
 };
 
 }  // namespace
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner, long failAt, int error)
-    : inner_(inner), counter_(std::make_shared<Counter>(failAt, error)) {}
+    : FileSystemWrapper(inner), counter_(std::make_shared<Counter>(failAt, error)) {}
 
 FaultyFileSystem::~FaultyFileSystem() = default;
 
 int FaultyFileSystem::checkReadable(const std::string& name) {
   if (int error = counter_->next("check", name)) return error;
-  return inner_.checkReadable(name);
+  return FileSystemWrapper::checkReadable(name);
 }
 
 int FaultyFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   if (int error = counter_->next("open", name)) return error;
   std::unique_ptr<RandomFile> opened;
-  if (int error = inner_.openRecordFile(name, readOnly, &opened)) return error;
+  if (int error = FileSystemWrapper::openRecordFile(name, readOnly, &opened)) return error;
   *file = std::make_unique<FaultyFile>(name, std::move(opened), counter_);
   return 0;
 }
@@ -78,7 +77,7 @@ int FaultyFileSystem::openRecordFile(const std::string& name, bool readOnly, std
 int FaultyFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   if (int error = counter_->next("create", name)) return error;
   std::unique_ptr<RandomFile> created;
-  if (int error = inner_.createNewFile(name, &created)) return error;
+  if (int error = FileSystemWrapper::createNewFile(name, &created)) return error;
   *file = std::make_unique<FaultyFile>(name, std::move(created), counter_);
   return 0;
 }

@@ -1,0 +1,25 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace gx {
+
+bool prepareProcess() {
+  ::signal(SIGPIPE, SIG_IGN);
+  bool outputOpen = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputOpen = false;
+    const int filler = ::open("/dev/null", O_RDWR);
+    // Without /dev/null to fill the gap, a data file could take the number:
+    // go no further.
+    if (filler != fd) ::_exit(2);
+  }
+  return outputOpen;
+}
+
+}  // namespace gx

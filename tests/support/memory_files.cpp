@@ -1,0 +1,80 @@
+#include "memory_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace gx::testing {
+
+namespace {
+
+class MemoryFile : public RandomFile {
+ public:
+  MemoryFile(std::shared_ptr<MemoryFileSystem::Bytes> bytes, int writeRefusal)
+      : bytes_(std::move(bytes)), writeRefusal_(writeRefusal) {}
+
+  int size(std::uint64_t* bytes) override {
+    *bytes = bytes_->size();
+    return 0;
+  }
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    *got = 0;
+    if (offset >= bytes_->size()) return 0;
+    *got = std::min<std::size_t>(buffer.size(), bytes_->size() - static_cast<std::size_t>(offset));
+    std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(offset), *got, buffer.begin());
+    return 0;
+  }
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (writeRefusal_ != 0) return writeRefusal_;
+    const std::size_t end = static_cast<std::size_t>(offset) + data.size();
+    if (bytes_->size() < end) bytes_->resize(end, 0);
+    std::copy(data.begin(), data.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(offset));
+    return 0;
+  }
+  int sync() override { return 0; }
+  int truncate(std::uint64_t length) override {
+    if (writeRefusal_ != 0) return writeRefusal_;
+    bytes_->resize(static_cast<std::size_t>(length), 0);
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<MemoryFileSystem::Bytes> bytes_;
+  int writeRefusal_;
+};
+
+}  // namespace
+
+int MemoryFileSystem::checkReadable(const std::string& name) { return files_.contains(name) ? 0 : ENOENT; }
+
+int MemoryFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+  auto found = files_.find(name);
+  if (found == files_.end()) return ENOENT;
+  const int refusal = readOnly || readOnly_.contains(name) ? EROFS : 0;
+  *file = std::make_unique<MemoryFile>(found->second, refusal);
+  return 0;
+}
+
+int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+  if (files_.contains(name)) return EEXIST;
+  auto bytes = std::make_shared<Bytes>();
+  files_[name] = bytes;
+  *file = std::make_unique<MemoryFile>(bytes, 0);
+  return 0;
+}
+
+void MemoryFileSystem::put(const std::string& name, Bytes bytes) {
+  files_[name] = std::make_shared<Bytes>(std::move(bytes));
+}
+
+MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& name) const {
+  auto found = files_.find(name);
+  return found == files_.end() ? Bytes() : *found->second;
+}
+
+void putGame(MemoryFileSystem& files, const fixture::GameData& game) {
+  files.put("GXCORP.DAT", game.corpFile);
+  files.put("GXSHIP.DAT", game.shipFile);
+  files.put("GXUSER.DAT", game.playerFile);
+}
+
+}  // namespace gx::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+// A directory of files held in memory: the in-process runs and the fuzz
+// target work on it without touching the disk.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/files.h"
+
+namespace gx::testing {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  int checkReadable(const std::string& name) override;
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+
+  // The file's bytes; it exists from then on.
+  void put(const std::string& name, Bytes bytes);
+  // The file's bytes, or nothing when there is no such file.
+  Bytes get(const std::string& name) const;
+  bool exists(const std::string& name) const { return files_.contains(name); }
+  void remove(const std::string& name) { files_.erase(name); }
+  // A file that can be opened and read but never written, as on a read-only mount.
+  void makeReadOnly(const std::string& name) { readOnly_.insert(name); }
+
+ private:
+  std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::set<std::string> readOnly_;
+};
+
+// Puts the game's three data files into files.
+void putGame(MemoryFileSystem& files, const fixture::GameData& game);
+
+}  // namespace gx::testing
