@@ -4,7 +4,7 @@
 # fixed set of answers is typed for you.
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake -S . -B build-demo -DGXSHPFIX_TESTS=OFF >/dev/null
+cmake -S . -B build-demo -DGXSHPFIX_TESTS=OFF -DGXSHPFIX_TOOLS=ON >/dev/null
 cmake --build build-demo --target gxshpfix gxdemo >/dev/null
 rm -rf build-demo/demo
 mkdir build-demo/demo

@@ -19,10 +19,10 @@ DataSet clean(bool half) {
   DataSet set{"clean", {}, ""};
   set.game.corpRecords(1).shipRecords(ships).playerRecords(players + 1);
   for (int p = 1; p <= players; ++p) {
-    set.game.add(Ship{p, "Ship " + std::to_string(p), static_cast<std::int16_t>(p), 7, 1, 1, 1});
-    set.game.add(Player{p, "Player " + std::to_string(p), 7, static_cast<std::uint16_t>(p)});
+    set.game.add(Ship{.number = p, .name = "Ship " + std::to_string(p), .owner = static_cast<std::int16_t>(p), .sector = 7});
+    set.game.add(Player{.number = p, .name = "Player " + std::to_string(p), .sector = 7, .ship = static_cast<std::uint16_t>(p)});
   }
-  for (int n = players + 1; n < ships; ++n) set.game.add(Ship{n, "Spare " + std::to_string(n), 0, 9, 1, 1, 1});
+  for (int n = players + 1; n < ships; ++n) set.game.add(Ship{.number = n, .name = "Spare " + std::to_string(n), .owner = 0, .sector = 9});
   return set;
 }
 
@@ -32,11 +32,11 @@ DataSet crowded(bool half) {
   const int players = half ? 4999 : 9998;
   DataSet set{"crowded", {}, ""};
   set.game.corpRecords(1).shipRecords(2).playerRecords(players + 2);
-  set.game.add(Ship{1, "Ark", static_cast<std::int16_t>(players + 1), 7, 1, 1, 1});
-  set.game.add(Player{players + 1, "Owner", 8, 0});
-  for (int p = 1; p <= players; ++p) set.game.add(Player{p, "Passenger " + std::to_string(p), 7, 1});
+  set.game.add(Ship{.number = 1, .name = "Ark", .owner = static_cast<std::int16_t>(players + 1), .sector = 7});
+  set.game.add(Player{.number = players + 1, .name = "Owner", .sector = 8, .ship = 0});
+  for (int p = 1; p <= players; ++p) set.game.add(Player{.number = p, .name = "Passenger " + std::to_string(p), .sector = 7, .ship = 1});
   // Ship 2 is a named ship in use in a partial last record: not free.
-  set.game.add(Ship{2, "Tender", 0, 7, 1, 1, 1});
+  set.game.add(Ship{.number = 2, .name = "Tender", .owner = 0, .sector = 7});
   set.game.shipFile.resize(2 * 156 + 120);
   return set;
 }
@@ -48,8 +48,8 @@ DataSet reported(bool half) {
   DataSet set{"reported", {}, std::string(static_cast<std::size_t>(ships), 'N')};
   set.game.corpRecords(1).shipRecords(ships + 1).playerRecords(ships + 1);
   for (int n = 1; n <= ships; ++n) {
-    set.game.add(Ship{n, "Wreck " + std::to_string(n), static_cast<std::int16_t>(n), 0, 0, 1, 1});
-    set.game.add(Player{n, "Pilot " + std::to_string(n), 7, static_cast<std::uint16_t>(n)});
+    set.game.add(Ship{.number = n, .name = "Wreck " + std::to_string(n), .owner = static_cast<std::int16_t>(n), .sector = 0, .inUse = 0});
+    set.game.add(Player{.number = n, .name = "Pilot " + std::to_string(n), .sector = 7, .ship = static_cast<std::uint16_t>(n)});
   }
   return set;
 }
@@ -62,9 +62,9 @@ DataSet repaired(bool half) {
   set.game.corpRecords(1).shipRecords(3 * crowdedShips + 1).playerRecords(3 * crowdedShips + 1);
   for (int n = 1; n <= crowdedShips; ++n) {
     const int owner = 3 * n - 2;
-    set.game.add(Ship{n, "Crowd " + std::to_string(n), static_cast<std::int16_t>(owner), 7, 1, 1, 1});
+    set.game.add(Ship{.number = n, .name = "Crowd " + std::to_string(n), .owner = static_cast<std::int16_t>(owner), .sector = 7});
     for (int k = 0; k < 3; ++k) {
-      set.game.add(Player{owner + k, "Crew " + std::to_string(owner + k), 7, static_cast<std::uint16_t>(n)});
+      set.game.add(Player{.number = owner + k, .name = "Crew " + std::to_string(owner + k), .sector = 7, .ship = static_cast<std::uint16_t>(n)});
     }
   }
   for (int k = 0; k < 2 * crowdedShips; ++k) set.keys += "Y1";

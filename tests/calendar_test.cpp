@@ -18,6 +18,7 @@ TEST(Calendar, DayNumbersAndWeekdays) {
       {{9, 17, 69}, 32768, "Tue"},  {{12, 31, 79}, 36525, "Sun"},  {{1, 1, 70}, 32874, "Wed"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     EXPECT_EQ(dayNumber(c.date), c.dayNumber) << c.date.month << "/" << c.date.day << "/" << c.date.year2;
     EXPECT_EQ(weekdayText(c.date), c.weekday) << c.date.month << "/" << c.date.day << "/" << c.date.year2;
   }

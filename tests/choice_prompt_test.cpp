@@ -46,6 +46,7 @@ TEST(ReadChoice, AcceptsAllowedKeysAndToneForEveryOther) {
       {"123", std::string("\0" "1", 2), '1', 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     Answer answer = ask(c.allowed, c.typed);
     EXPECT_EQ(answer.key, c.key) << ::testing::PrintToString(c.typed);
     EXPECT_EQ(answer.bells, c.bells) << ::testing::PrintToString(c.typed);

@@ -25,11 +25,11 @@ using fixture::Ship;
 fixture::GameData sessionGame() {
   fixture::GameData game;
   game.shipRecords(4).playerRecords(4);
-  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
-  game.add(Player{1, "Pollux", 12, 1});
-  game.add(Ship{2, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Player{2, "Ann", 20, 2});
-  game.add(Player{3, "Bo", 21, 2});
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 2, .name = "Ann", .sector = 20, .ship = 2});
+  game.add(Player{.number = 3, .name = "Bo", .sector = 21, .ship = 2});
   return game;
 }
 const std::string kSessionKeys = "yy1y2";
@@ -153,10 +153,10 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
   // free number, is appended across the page's end.
   fixture::GameData game;
   game.shipRecords(26).playerRecords(3);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  for (int n = 2; n <= 25; ++n) game.add(Ship{n, "Docked", 0, 20, 1, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
-  game.add(Player{2, "Bo", 20, 1});
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  for (int n = 2; n <= 25; ++n) game.add(Ship{.number = n, .name = "Docked", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
   game.writeTo(mount.path());
   // Fill what is left.
   {

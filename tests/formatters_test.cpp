@@ -33,6 +33,7 @@ TEST(FieldText, TakesTheCountedCharactersOnly) {
       {255, full, full},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     EXPECT_EQ(fieldText(nameField(c.count, c.stored)), c.expected) << "count " << int(c.count);
   }
 }
@@ -68,8 +69,14 @@ TEST(ListField, AlwaysFourCharactersOrNothing) {
     int n;
     const char* expected;
   } fits[] = {{0, "   0"}, {7, "   7"}, {123, " 123"}, {-11, " -11"}, {9999, "9999"}, {-999, "-999"}};
-  for (const Case& c : fits) EXPECT_EQ(listField(c.n), std::optional<std::string>(c.expected)) << c.n;
-  for (int n : {10000, 32767, -1000, -32768}) EXPECT_EQ(listField(n), std::nullopt) << n;
+  for (const Case& c : fits) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(fits)));
+    EXPECT_EQ(listField(c.n), std::optional<std::string>(c.expected)) << c.n;
+  }
+  for (int n : {10000, 32767, -1000, -32768}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(listField(n), std::nullopt) << n;
+  }
   for (int n = -1100; n <= 10100; ++n) {
     if (auto field = listField(n)) {
       ASSERT_EQ(field->size(), 4u) << n;

@@ -46,7 +46,10 @@ TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
       {"\x1b[1\n", "{seq}\n"},          // cut short: the breaking byte is a key
       {"\x1b[12", "{seq}"},             // cut off by the end of input
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
+    EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+  }
   EXPECT_EQ(decode(std::string("\0\xe0\xff", 3)), std::string("\0\xe0\xff", 3));
 }
 

@@ -18,12 +18,13 @@ TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
     std::string shown;
   } cases[] = {{41, stored}, {42, stored}, {255, stored}, {3, "NNN"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     TempDir here;
     fixture::GameData data;
     data.shipRecords(3).playerRecords(2);
-    data.add(Ship{1, stored, 0, 0, 1, 1, 1});
+    data.add(Ship{.number = 1, .name = stored, .owner = 0, .sector = 0});
     data.shipFile[156] = c.count;
-    data.add(Player{1, stored, 5, 1});
+    data.add(Player{.number = 1, .name = stored, .sector = 5, .ship = 1});
     data.playerFile[1426] = c.count;
     data.writeTo(here.path());
     RunOptions options;
@@ -34,9 +35,9 @@ TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
   }
   // Count 0: the ship record is empty, whatever it holds, and never reported.
   game.shipRecords(3).playerRecords(2);
-  game.add(Ship{1, stored, 0, 0, 1, 1, 1});
+  game.add(Ship{.number = 1, .name = stored, .owner = 0, .sector = 0});
   game.shipFile[156] = 0;
-  game.add(Player{1, "Pilot", 5, 1});
+  game.add(Player{.number = 1, .name = "Pilot", .sector = 5, .ship = 1});
   EXPECT_EQ(run().out, transcript(kNoProblems));
 }
 
@@ -45,11 +46,11 @@ TEST_F(LimitsTest, APartialLastShipRecordIsTheLastShipAndAPartialPlayerIsNeverRe
   // Sector are there; its Owner, class and maker read as 0. Player 2 lives in
   // a partial record and names ship 1: he is aboard nothing.
   game.shipRecords(3).playerRecords(2);
-  game.add(Ship{1, "Lone", 1, 5, 1, 1, 1});
-  game.add(Ship{2, "Torn", 9, 0, 1, 1, 1});
+  game.add(Ship{.number = 1, .name = "Lone", .owner = 1, .sector = 5});
+  game.add(Ship{.number = 2, .name = "Torn", .owner = 9, .sector = 0});
   game.shipFile.resize(2 * 156 + 104);
-  game.add(Player{1, "Ann", 5, 2});
-  game.add(Player{2, "Ghost", 5, 1});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 5, .ship = 2});
+  game.add(Player{.number = 2, .name = "Ghost", .sector = 5, .ship = 1});
   game.playerFile.resize(2 * 1426 + 1420);
   RunResult result = run("n");
   EXPECT_EQ(result.out, transcript(lines({

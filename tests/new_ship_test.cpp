@@ -49,11 +49,11 @@ class NewShipTest : public RunTest {};
 
 TEST_F(NewShipTest, TheThreeTemplatesByteForByte) {
   game.shipRecords(5).playerRecords(5);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
-  game.add(Player{2, "Bo", 21, 1});
-  game.add(Player{3, "Cy", 40000, 1});
-  game.add(Player{4, "Di", 20, 1});
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 21, .ship = 1});
+  game.add(Player{.number = 3, .name = "Cy", .sector = 40000, .ship = 1});
+  game.add(Player{.number = 4, .name = "Di", .sector = 20, .ship = 1});
   random = {0.0, 0.99999999999, 0.5};
   // Refused keys at the menu: an arrow and F5 give one tone each.
   RunResult result = run("y\x1b[A\x1b[15~1" "y2" "y9x3" "n");
@@ -85,8 +85,8 @@ TEST_F(NewShipTest, TheThreeTemplatesByteForByte) {
 
 TEST_F(NewShipTest, CounterNamesGrowAndTheStampFollowsTheClock) {
   game.shipRecords(13).playerRecords(12);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  for (int p = 1; p <= 11; ++p) game.add(Player{p, "P" + std::to_string(p), 20, 1});
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  for (int p = 1; p <= 11; ++p) game.add(Player{.number = p, .name = "P" + std::to_string(p), .sector = 20, .ship = 1});
   clock = {1999, 12, 31, 23, 59, 59, 50};
   std::string keys;
   for (int p = 1; p <= 11; ++p) keys += "y1";
@@ -99,38 +99,15 @@ TEST_F(NewShipTest, CounterNamesGrowAndTheStampFollowsTheClock) {
   EXPECT_EQ(ship(2)[0], 13);
 }
 
-TEST_F(NewShipTest, ANewShipAheadOfTheSearchIsJudgedWithTheScansList) {
-  // Ship 3 is an empty record that two stale players still name; its list is
-  // theirs. Once Ann's new ship stands there, the search judges it with that
-  // list: the first field reads as its owner.
-  game.shipRecords(4).playerRecords(5);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Ship{2, "Taken", 0, 20, 1, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
-  game.add(Player{2, "Bo", 20, 1});
-  game.add(Player{3, "Old", 7, 3});
-  game.add(Player{4, "Older", 8, 3});
-  RunResult result = run("y2n");
-  EXPECT_EQ(result.exitStatus, 0);
-  const std::string tail = lines({
-      "",
-      "Ship 3: Galileo (Bofors *** Escape Pod ***) in sector 20",
-      "  Owned by Old (#3) in sector 7 ",
-      "  Occupied by Older (#4) in sector 8 ",
-      "ERROR: This ship is privately owned and is not occupied by its owner",
-  });
-  ASSERT_GE(result.out.size(), tail.size() + kEnded.size());
-  EXPECT_EQ(result.out.substr(result.out.size() - tail.size() - kEnded.size(), tail.size()), tail);
-}
-
 TEST_F(NewShipTest, TheEndOfInputAtAQuestionStopsTheRunAndWritesNothingMore) {
   game.shipRecords(2).playerRecords(3);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
-  game.add(Player{2, "Bo", 20, 1});
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
   const std::string message =
       "gxshpfix: the input ended while a question waited for its answer; stopped here\n";
   for (const std::string keys : {"", "y", "yx"}) {
+    SCOPED_TRACE("keys " + keys);
     RunResult result = run(keys);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, std::string(keys == "yx" ? "\a" : "") + message);

@@ -25,16 +25,16 @@ using fixture::Ship;
 fixture::GameData troubledGame() {
   fixture::GameData game;
   game.shipRecords(6).playerRecords(7).corpRecords(2);
-  game.add(Corp{1, "Guild"});
-  game.add(Ship{1, "Ghost", 5, 0, 0, 1, 1});
-  game.add(Player{5, "Eve", 30, 1});
-  game.add(Ship{2, "Nomad", 1, 345, 1, 2, 1});
-  game.add(Player{1, "Vega", 99, 0});
-  game.add(Player{2, "Rigel", 345, 2});
-  game.add(Ship{3, "Crowd", -11, 20, 1, 7, 3});
-  game.add(Player{3, "Ann", 20, 3});
-  game.add(Player{4, "Bo", 21, 3});
-  game.add(Player{6, "Cy", 22, 3});
+  game.add(Corp{.number = 1, .name = "Guild"});
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 5, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 5, .name = "Eve", .sector = 30, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Nomad", .owner = 1, .sector = 345, .classCode = 2});
+  game.add(Player{.number = 1, .name = "Vega", .sector = 99, .ship = 0});
+  game.add(Player{.number = 2, .name = "Rigel", .sector = 345, .ship = 2});
+  game.add(Ship{.number = 3, .name = "Crowd", .owner = -11, .sector = 20, .classCode = 7, .makerCode = 3});
+  game.add(Player{.number = 3, .name = "Ann", .sector = 20, .ship = 3});
+  game.add(Player{.number = 4, .name = "Bo", .sector = 21, .ship = 3});
+  game.add(Player{.number = 6, .name = "Cy", .sector = 22, .ship = 3});
   return game;
 }
 
@@ -46,6 +46,7 @@ TEST(CheckOnly, AnswersEveryQuestionNAndLeavesTheFilesAsTheyWere) {
   ASSERT_EQ(answeredByHand.exitStatus, 0) << answeredByHand.err;
 
   for (const char* option : {"-n", "--check"}) {
+    SCOPED_TRACE(option);
     const ProgramResult checked = runProgram(dir.path(), "yyy1", {option});
     EXPECT_EQ(checked.exitStatus, 4) << option;
     EXPECT_EQ(checked.out, answeredByHand.out) << option;
@@ -59,8 +60,8 @@ TEST(CheckOnly, CleanDataExitsZero) {
   TempDir dir;
   fixture::GameData game;
   game.shipRecords(3).playerRecords(2);
-  game.add(Ship{1, "Home", 1, 5});
-  game.add(Player{1, "Owner", 5, 1});
+  game.add(Ship{.number = 1, .name = "Home", .owner = 1, .sector = 5});
+  game.add(Player{.number = 1, .name = "Owner", .sector = 5, .ship = 1});
   game.writeTo(dir.path());
   const ProgramResult result = runProgram(dir.path(), "", {"-n"});
   EXPECT_EQ(result.exitStatus, 0);
@@ -92,6 +93,7 @@ TEST(Directory, FindsTheFilesOfAnotherDirectory) {
   TempDir elsewhere;
   troubledGame().writeTo(dir.path());
   for (const char* option : {"-C", "--directory"}) {
+    SCOPED_TRACE(option);
     const ProgramResult result = runProgram(elsewhere.path(), "nnn", {option, dir.path()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("Ship 2: Nomad"), std::string::npos);
@@ -118,6 +120,7 @@ TEST(Directory, ADirectoryThatIsNotThereIsRefusedAndNothingIsCreated) {
       {dir.file("plain"), "gxshpfix: cannot work in " + dir.file("plain") + ": Not a directory\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     const ProgramResult result = runProgram(dir.path(), "", {"-C", c.path});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
@@ -149,6 +152,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--directory"}, "gxshpfix: option --directory needs an argument\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     const ProgramResult result = runProgram(dir.path(), "", c.args);
     EXPECT_EQ(result.exitStatus, 64) << c.first;
     EXPECT_EQ(result.out, "");
@@ -161,9 +165,9 @@ TEST(Names, ShownInCodePage437OnAUtf8TerminalWithoutControlsAndAsStoredElsewhere
   TempDir dir;
   fixture::GameData game;
   game.shipRecords(3).playerRecords(3);
-  game.add(Ship{1, "Caf\x82", 2, 5, 1, 1, 1});
-  game.add(Player{1, "Ren\x82", 5, 1});
-  game.add(Player{2, "Bad\x1b[2J\x07", 6, 0});
+  game.add(Ship{.number = 1, .name = "Caf\x82", .owner = 2, .sector = 5});
+  game.add(Player{.number = 1, .name = "Ren\x82", .sector = 5, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bad\x1b[2J\x07", .sector = 6, .ship = 0});
   game.writeTo(dir.path());
 
   const ProgramResult piped = runProgram(dir.path(), "");

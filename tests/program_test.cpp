@@ -24,6 +24,7 @@ TEST(Program, NoDataFilesAbortsOnTheFirstAndCreatesNothing) {
 
 TEST(Program, SomethingElseInPlaceOfADataFileFailsTheCheckWithoutWaiting) {
   for (const char* kind : {"directory", "fifo"}) {
+    SCOPED_TRACE(kind);
     TempDir dir;
     fixture::GameData{}.writeTo(dir.path());
     std::filesystem::remove(dir.file("GXSHIP.DAT"));
@@ -52,9 +53,9 @@ TEST(Program, ARepairFromAPipe) {
   TempDir dir;
   fixture::GameData game;
   game.shipRecords(2).playerRecords(3);
-  game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
-  game.add(Player{2, "Bo", 20, 1});
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
   game.writeTo(dir.path());
   ProgramResult result = runProgram(dir.path(), "Zy\x1b[B1n");
   EXPECT_EQ(result.exitStatus, 0);
@@ -83,8 +84,8 @@ TEST(Program, TheEndOfInputAtAQuestion) {
   TempDir dir;
   fixture::GameData game;
   game.shipRecords(2).playerRecords(2);
-  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
-  game.add(Player{1, "Ann", 20, 1});
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
   game.writeTo(dir.path());
   ProgramResult result = runProgram(dir.path(), "q");
   EXPECT_EQ(result.exitStatus, 2);

@@ -61,15 +61,17 @@ TEST(ShipRecordLayout, DerivedStates) {
     std::uint8_t count, inUse;
     std::uint16_t sector;
     std::int16_t owner;
-    bool empty, free, deleted, privatelyOwned;
+    bool empty, free, deleted, privatelyOwned, corporateOwned;
   } cases[] = {
-      {0, 1, 5, 3, true, true, false, true},    // count 0: empty whatever else it holds
-      {5, 1, 5, 3, false, false, false, true},  // a ship in use
-      {5, 0, 5, 0, false, true, false, false},  // named, out of use: free, still a ship
-      {5, 1, 0, -11, false, false, true, false},
-      {5, 0, 0, 0, false, true, true, false},
+      {0, 1, 5, 3, true, true, false, true, false},    // count 0: empty whatever else it holds
+      {5, 1, 5, 3, false, false, false, true, false},  // a ship in use
+      {5, 0, 5, 0, false, true, false, false, false},  // named, out of use: free, still a ship
+      {5, 1, 0, -11, false, false, true, false, true},
+      {5, 0, 0, 0, false, true, true, false, false},
+      {5, 1, 7, -32768, false, false, false, false, true},  // the lowest code is a corporation's too
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     ShipRecord ship;
     fillWith(ship, 0x41);
     ship.bytes()[0] = c.count;
@@ -80,7 +82,7 @@ TEST(ShipRecordLayout, DerivedStates) {
     EXPECT_EQ(ship.isFree(), c.free);
     EXPECT_EQ(ship.countsAsDeleted(), c.deleted);
     EXPECT_EQ(ship.isPrivatelyOwned(), c.privatelyOwned);
-    EXPECT_EQ(ship.isCorporateOwned(), c.owner < 0);
+    EXPECT_EQ(ship.isCorporateOwned(), c.corporateOwned);
   }
 }
 
@@ -118,6 +120,7 @@ TEST(PlayerRecordLayout, FieldsAndStates) {
       {3, 1, 0, 0, false, false, false, true},  // sector 0 alone destroys nothing
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     fillWith(player, 0);
     b[0] = c.count;
     b[1405] = c.inUse;

@@ -14,11 +14,11 @@ TEST_F(ScanTest, OwnerFirstThenPlayersInIncreasingNumber) {
   // Ship 5 owned by player 3; players 12 and 3 both name ship 5. Deleted
   // players are listed too; a player whose ship was destroyed is listed nowhere.
   game.shipRecords(7).playerRecords(14);
-  game.add(Ship{5, "Lyra", 3, 40, 1, 1, 0});
-  game.add(Player{3, "Vega", 40, 5});
-  game.add(Player{12, "Rigel", 40, 5});
-  game.add(Player{9, "Gone", 40, 5, 0});
-  game.add(Player{10, "Wreck", 0, 5, 1, 7});
+  game.add(Ship{.number = 5, .name = "Lyra", .owner = 3, .sector = 40, .makerCode = 0});
+  game.add(Player{.number = 3, .name = "Vega", .sector = 40, .ship = 5});
+  game.add(Player{.number = 12, .name = "Rigel", .sector = 40, .ship = 5});
+  game.add(Player{.number = 9, .name = "Gone", .sector = 40, .ship = 5, .inUse = 0});
+  game.add(Player{.number = 10, .name = "Wreck", .sector = 0, .ship = 5, .lossMark = 7});
   RunResult result = run("nn");
   EXPECT_EQ(result.out, transcript(lines({
                             "",
@@ -38,8 +38,8 @@ TEST_F(ScanTest, EmptyPlayerRecordsCountAsActiveAboardTheShipTheyName) {
   // Player 4's record has no name, so it is neither deleted nor destroyed,
   // whatever its other bytes say.
   game.shipRecords(3).playerRecords(6);
-  game.add(Ship{1, "Orca", 0, 0, 1, 1, 2});
-  game.add(Player{4, "", 0, 1, 0, 5});
+  game.add(Ship{.number = 1, .name = "Orca", .owner = 0, .sector = 0, .makerCode = 2});
+  game.add(Player{.number = 4, .name = "", .sector = 0, .ship = 1, .inUse = 0, .lossMark = 5});
   RunResult result = run("n");
   EXPECT_EQ(result.out, transcript(lines({
                             "",
@@ -56,10 +56,10 @@ TEST_F(ScanTest, PlayersNamingNoShipOrOneBeyondTheFileAreAboardNothing) {
   // Two ship records: ship numbers 1 and 2. Player 1 names ship 3, beyond the
   // ship file; player 2 names ship 65535; player 3 names ship 0.
   game.shipRecords(2).playerRecords(4);
-  game.add(Ship{1, "Orca", 0, 0, 1, 1, 2});
-  game.add(Player{1, "Far", 5, 3});
-  game.add(Player{2, "Farther", 5, 65535});
-  game.add(Player{3, "Nowhere", 5, 0});
+  game.add(Ship{.number = 1, .name = "Orca", .owner = 0, .sector = 0, .makerCode = 2});
+  game.add(Player{.number = 1, .name = "Far", .sector = 5, .ship = 3});
+  game.add(Player{.number = 2, .name = "Farther", .sector = 5, .ship = 65535});
+  game.add(Player{.number = 3, .name = "Nowhere", .sector = 5, .ship = 0});
   RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, transcript(kNoProblems));
@@ -82,11 +82,12 @@ TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
        "not fit the four places of an occupancy list (-999 to 9999); stopped before anything was written\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     TempDir here;
     fixture::GameData data;
     data.shipRecords(2).playerRecords(2);
-    data.add(Ship{1, "Orca", c.owner, 0, 0, 1, 1});
-    data.add(Player{c.playerNumber, "Late", 5, 1});
+    data.add(Ship{.number = 1, .name = "Orca", .owner = c.owner, .sector = 0, .inUse = 0});
+    data.add(Player{.number = c.playerNumber, .name = "Late", .sector = 5, .ship = 1});
     data.writeTo(here.path());
     RunResult result = runInProcess(here.path(), {});
     EXPECT_EQ(result.exitStatus, 2);
@@ -96,8 +97,8 @@ TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
   }
   // -999 and 9999 still fit.
   game.shipRecords(3).playerRecords(1);
-  game.add(Ship{1, "Low", -999, 5});
-  game.add(Ship{2, "High", 9999, 5});
+  game.add(Ship{.number = 1, .name = "Low", .owner = -999, .sector = 5});
+  game.add(Ship{.number = 2, .name = "High", .owner = 9999, .sector = 5});
   EXPECT_EQ(run().exitStatus, 0);
 }
 

@@ -76,6 +76,7 @@ TEST_F(SkeletonTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
        "changed\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     TempDir here;
     fixture::GameData{}.writeTo(here.path());
     ASSERT_EQ(::truncate(here.file(c.file).c_str(), static_cast<off_t>(c.length)), 0);

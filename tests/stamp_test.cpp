@@ -31,7 +31,10 @@ TEST(TimeDateStamp, FormsTheTwentyEightCharacters) {
       {{1995, 1, 5, 10, 15, 59, 49}, "10:15:59 AM Thu Jan 5,  2007"},
       {{2074, 8, 1, 9, 0, 0, 0}, "09:00:00 AM Wed Aug 1,  1986"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stampText(c.reading), c.expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
+    EXPECT_EQ(stampText(c.reading), c.expected);
+  }
 }
 
 TEST(TimeDateStamp, RoundingPastMidnightMovesTheDateOn) {

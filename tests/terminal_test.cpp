@@ -19,9 +19,9 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override {
     fixture::GameData game;
     game.shipRecords(3).playerRecords(3);
-    game.add(Ship{1, "Crowd", 0, 20, 1, 1, 1});
-    game.add(Player{1, "Ann", 20, 1});
-    game.add(Player{2, "Bo", 20, 1});
+    game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+    game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+    game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
     game.writeTo(dir.path());
     session = std::make_unique<PtySession>(dir.path());
   }

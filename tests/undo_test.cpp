@@ -27,13 +27,13 @@ using fixture::Ship;
 fixture::GameData sessionGame() {
   fixture::GameData game;
   game.shipRecords(5).playerRecords(5).corpRecords(1);
-  game.add(Ship{1, "Ghost", 1, 0, 0, 1, 1});
-  game.add(Player{1, "Pollux", 12, 1});
-  game.add(Ship{2, "Crowd", 0, 20, 1, 1, 1});
-  game.add(Ship{4, "Hulk", 0, 30, 0, 1, 1});
-  game.add(Player{2, "Ann", 20, 2});
-  game.add(Player{3, "Bo", 21, 2});
-  game.add(Player{4, "Cy", 22, 2});
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Ship{.number = 4, .name = "Hulk", .owner = 0, .sector = 30, .inUse = 0});
+  game.add(Player{.number = 2, .name = "Ann", .sector = 20, .ship = 2});
+  game.add(Player{.number = 3, .name = "Bo", .sector = 21, .ship = 2});
+  game.add(Player{.number = 4, .name = "Cy", .sector = 22, .ship = 2});
   return game;
 }
 const std::string kSessionKeys = "yy1y2y3";

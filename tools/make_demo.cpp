@@ -16,31 +16,31 @@ int main(int argc, char** argv) {
   using namespace gx::fixture;
   GameData game;
   game.corpRecords(1).shipRecords(1).playerRecords(1);
-  game.add(Corp{1, "Free Traders Guild"});
+  game.add(Corp{.number = 1, .name = "Free Traders Guild"});
 
   // Ship 1: deleted, but Pollux still flies it.
-  game.add(Ship{1, "Ghost Runner", 7, 0, 0, 11, 6});
-  game.add(Player{7, "Pollux", 210, 1});
+  game.add(Ship{.number = 1, .name = "Ghost Runner", .owner = 7, .sector = 0, .inUse = 0, .classCode = 11, .makerCode = 6});
+  game.add(Player{.number = 7, .name = "Pollux", .sector = 210, .ship = 1});
   // Ship 2: owned by Vega, who sits on his other ship; Rigel is aboard.
-  game.add(Ship{2, "Nomad", 1, 345, 1, 2, 1});
-  game.add(Ship{3, "Vega's Pride", 1, 99, 1, 4, 0});
-  game.add(Player{1, "Vega", 99, 3});
-  game.add(Player{2, "Rigel", 345, 2});
+  game.add(Ship{.number = 2, .name = "Nomad", .owner = 1, .sector = 345, .classCode = 2});
+  game.add(Ship{.number = 3, .name = "Vega's Pride", .owner = 1, .sector = 99, .classCode = 4, .makerCode = 0});
+  game.add(Player{.number = 1, .name = "Vega", .sector = 99, .ship = 3});
+  game.add(Player{.number = 2, .name = "Rigel", .sector = 345, .ship = 2});
   // Ship 4: its owner Altair and two more active players aboard, and one deleted.
-  game.add(Ship{4, "Crowded House", 3, 12, 1, 8, 2});
-  game.add(Player{3, "Altair", 12, 4});
-  game.add(Player{4, "Deneb", 12, 4});
-  game.add(Player{5, "Mira", 14, 4});
-  game.add(Player{6, "Castor", 12, 4, 0});
+  game.add(Ship{.number = 4, .name = "Crowded House", .owner = 3, .sector = 12, .classCode = 8, .makerCode = 2});
+  game.add(Player{.number = 3, .name = "Altair", .sector = 12, .ship = 4});
+  game.add(Player{.number = 4, .name = "Deneb", .sector = 12, .ship = 4});
+  game.add(Player{.number = 5, .name = "Mira", .sector = 14, .ship = 4});
+  game.add(Player{.number = 6, .name = "Castor", .sector = 12, .ship = 4, .inUse = 0});
   // Ship 5: the guild's freighter; Sirius is in its sector, Antares is not.
-  game.add(Ship{5, "Guild Hauler", -11, 50, 1, 7, 12});
-  game.add(Player{8, "Sirius", 50, 5});
-  game.add(Player{9, "Antares", 51, 5});
+  game.add(Ship{.number = 5, .name = "Guild Hauler", .owner = -11, .sector = 50, .classCode = 7, .makerCode = 12});
+  game.add(Player{.number = 8, .name = "Sirius", .sector = 50, .ship = 5});
+  game.add(Player{.number = 9, .name = "Antares", .sector = 51, .ship = 5});
   // Ship 6 is an empty record; ship 7 a derelict out of use: both may take a
   // new ship, and so may ship 8, just past the end of the file.
-  game.add(Ship{7, "Derelict", 0, 77, 0, 3, 5});
+  game.add(Ship{.number = 7, .name = "Derelict", .owner = 0, .sector = 77, .inUse = 0, .classCode = 3, .makerCode = 5});
   // A player whose ship was destroyed, listed aboard no ship.
-  game.add(Player{10, "Spica", 0, 4, 1, 4});
+  game.add(Player{.number = 10, .name = "Spica", .sector = 0, .ship = 4, .lossMark = 4});
   game.shipRecords(8);
 
   try {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "data/player_record.h"
 #include "data/ship_record.h"
@@ -100,6 +101,158 @@ void GameData::writeTo(const std::string& dir) const {
   writeFile(dir + "/GXCORP.DAT", corpFile);
   writeFile(dir + "/GXSHIP.DAT", shipFile);
   writeFile(dir + "/GXUSER.DAT", playerFile);
+}
+
+namespace {
+
+struct Statement {
+  std::string verb;
+  std::vector<std::string> words;                   // after the verb, before the first field
+  std::vector<std::pair<std::string, std::string>> fields;  // key=value, in order
+};
+
+Statement parseLine(const std::string& line, int lineNumber) {
+  const auto fail = [&](const std::string& why) {
+    return std::invalid_argument("line " + std::to_string(lineNumber) + ": " + why + ": " + line);
+  };
+  Statement st;
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  };
+  while (true) {
+    skipBlanks();
+    if (at >= line.size() || line[at] == '#') break;
+    std::size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '=') ++at;
+    std::string word = line.substr(start, at - start);
+    if (at < line.size() && line[at] == '=') {
+      ++at;
+      std::string value;
+      if (at < line.size() && line[at] == '"') {
+        ++at;
+        while (true) {
+          if (at >= line.size()) throw fail("a name without its closing quote");
+          char c = line[at++];
+          if (c == '"') break;
+          if (c != '\\') {
+            value += c;
+            continue;
+          }
+          if (at >= line.size()) throw fail("a backslash at the end");
+          char e = line[at++];
+          if (e == 'x' && at + 2 <= line.size()) {
+            value += static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16));
+            at += 2;
+          } else if (e == '\\' || e == '"') {
+            value += e;
+          } else {
+            throw fail("an unknown escape");
+          }
+        }
+      } else {
+        start = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        value = line.substr(start, at - start);
+      }
+      st.fields.emplace_back(word, value);
+    } else if (st.verb.empty()) {
+      st.verb = word;
+    } else {
+      st.words.push_back(word);
+    }
+  }
+  return st;
+}
+
+}  // namespace
+
+GameData parseGame(const std::string& text) {
+  GameData game;
+  std::size_t begin = 0;
+  int lineNumber = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    begin = end + 1;
+    ++lineNumber;
+    const Statement st = parseLine(line, lineNumber);
+    if (st.verb.empty()) continue;
+    const auto fail = [&](const std::string& why) {
+      return std::invalid_argument("line " + std::to_string(lineNumber) + ": " + why + ": " + line);
+    };
+    if (st.words.size() != 1) throw fail("one number expected after " + st.verb);
+    long n = 0;
+    try {
+      n = std::stol(st.words[0]);
+    } catch (const std::exception&) {
+      throw fail("not a number");
+    }
+    const auto number = [&](const std::string& value) {
+      try {
+        return std::stol(value);
+      } catch (const std::exception&) {
+        throw fail("not a number: " + value);
+      }
+    };
+    const auto noFields = [&] {
+      if (!st.fields.empty()) throw fail(st.verb + " takes no fields");
+    };
+    const auto resize = [&](Bytes& file) {
+      noFields();
+      file.resize(static_cast<std::size_t>(n), 0x41);
+    };
+    if (st.verb == "ship-records") {
+      noFields();
+      game.shipRecords(static_cast<int>(n));
+    } else if (st.verb == "player-records") {
+      noFields();
+      game.playerRecords(static_cast<int>(n));
+    } else if (st.verb == "corp-records") {
+      noFields();
+      game.corpRecords(static_cast<int>(n));
+    } else if (st.verb == "ship-bytes") {
+      resize(game.shipFile);
+    } else if (st.verb == "player-bytes") {
+      resize(game.playerFile);
+    } else if (st.verb == "corp-bytes") {
+      resize(game.corpFile);
+    } else if (st.verb == "ship") {
+      Ship ship{.number = static_cast<int>(n)};
+      for (const auto& [key, value] : st.fields) {
+        if (key == "name") ship.name = value;
+        else if (key == "owner") ship.owner = static_cast<std::int16_t>(number(value));
+        else if (key == "sector") ship.sector = static_cast<std::uint16_t>(number(value));
+        else if (key == "in-use") ship.inUse = static_cast<std::uint8_t>(number(value));
+        else if (key == "class") ship.classCode = static_cast<std::uint8_t>(number(value));
+        else if (key == "maker") ship.makerCode = static_cast<std::uint8_t>(number(value));
+        else throw fail("a ship has no field " + key);
+      }
+      game.add(ship);
+    } else if (st.verb == "player") {
+      Player player{.number = static_cast<int>(n)};
+      for (const auto& [key, value] : st.fields) {
+        if (key == "name") player.name = value;
+        else if (key == "sector") player.sector = static_cast<std::uint16_t>(number(value));
+        else if (key == "ship") player.ship = static_cast<std::uint16_t>(number(value));
+        else if (key == "in-use") player.inUse = static_cast<std::uint8_t>(number(value));
+        else if (key == "loss-mark") player.lossMark = static_cast<std::uint16_t>(number(value));
+        else throw fail("a player has no field " + key);
+      }
+      game.add(player);
+    } else if (st.verb == "corp") {
+      Corp corp{.number = static_cast<int>(n)};
+      for (const auto& [key, value] : st.fields) {
+        if (key == "name") corp.name = value;
+        else throw fail("a corporation has no field " + key);
+      }
+      game.add(corp);
+    } else {
+      throw fail("unknown statement " + st.verb);
+    }
+  }
+  return game;
 }
 
 Bytes readFile(const std::string& path) {

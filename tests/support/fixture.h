@@ -58,6 +58,18 @@ class GameData {
   Bytes playerFile;
 };
 
+// A game described in text, one statement a line ('#' begins a comment):
+//   ship-records N | player-records N | corp-records N
+//   ship-bytes N | player-bytes N | corp-bytes N   (cuts or grows the file to
+//                                                 N bytes; grown bytes are 0x41)
+//   ship N name="Nomad" owner=3 sector=345 in-use=1 class=2 maker=1
+//   player N name="Vega" sector=99 ship=12 in-use=1 loss-mark=0
+//   corp N name="Star Guild"
+// Fields left out keep the defaults of Ship, Player and Corp; in a name, \xNN
+// stands for the byte NN and \\ and \" for themselves. Throws
+// std::invalid_argument naming the line that it cannot read.
+GameData parseGame(const std::string& text);
+
 // The pattern byte at an offset of a record.
 std::uint8_t patternByte(int record, std::size_t offset);
 
