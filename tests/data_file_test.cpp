@@ -96,6 +96,7 @@ class BrokenFile : public RandomFile {
   }
   int writeAt(std::uint64_t, std::span<const std::uint8_t>) override { return error_; }
   int sync() override { return 0; }
+  int identity(FileIdentity*) override { return 0; }
   int truncate(std::uint64_t length) override {
     truncatedTo = static_cast<std::int64_t>(length);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "faulty_files.h"
 #include "program.h"
@@ -54,16 +55,6 @@ Outcome runSession(const std::string& dir, long failAt) {
   return {runInProcess(faulty, options), faulty.operations(), recording.writes};
 }
 
-// The files after the first j writes of a run.
-GameFiles afterWrites(GameFiles files, const std::vector<WriteRecord>& writes, std::size_t j) {
-  for (std::size_t k = 0; k < j; ++k) {
-    const WriteRecord& w = writes[k];
-    fixture::Bytes& file = w.file == "GXSHIP.DAT" ? files.ship : files.player;
-    if (file.size() < w.offset + w.after.size()) file.resize(w.offset + w.after.size(), 0);
-    std::copy(w.after.begin(), w.after.end(), file.begin() + static_cast<std::ptrdiff_t>(w.offset));
-  }
-  return files;
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -89,14 +80,21 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
     const RunResult& r = faulted.result;
     SCOPED_TRACE(failed.kind + " " + failed.file);
 
-    // After the fault nothing is tried but cutting a failed append back.
+    // After the fault nothing is tried but cutting a failed append back, or
+    // taking back a new ship whose player could not be moved.
     std::string after;
     for (std::size_t n = static_cast<std::size_t>(k); n < faulted.operations.size(); ++n) {
       after += faulted.operations[n].kind + " " + faulted.operations[n].file + ";";
     }
-    if (!after.empty()) {
-      EXPECT_EQ(after, "truncate " + failed.file + ";sync " + failed.file + ";");
-    }
+    // What may follow a fault: a failed append cut back; for a new ship,
+    // reading the player and the ship again and putting back each that the
+    // failed repair changed.
+    static const std::regex kAfterFault("((truncate|sync|size|read|write) (GXSHIP|GXUSER)\\.DAT;)*");
+    EXPECT_TRUE(std::regex_match(after, kAfterFault)) << after;
+    const std::size_t reread = after.find("read");
+    const bool tookBack = reread != std::string::npos && (after.find("write", reread) != std::string::npos ||
+                                                          after.find("truncate", reread) != std::string::npos);
+    EXPECT_EQ(r.err.find("was taken back") != std::string::npos, tookBack) << r.err << after;
     if (failed.kind != "check") {
       EXPECT_TRUE(baseline.result.out.starts_with(r.out)) << "what it printed, the unbroken run printed too";
     }
@@ -113,33 +111,43 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       }
     }
 
-    // A record counts as written when its sync came back: only those are reported.
-    std::size_t synced = 0;
-    std::size_t syncedShips = 0;
-    for (std::size_t n = 1; n + 1 < static_cast<std::size_t>(k); ++n) {
-      const auto& op = faulted.operations[n];
-      if (op.kind == "sync" && faulted.operations[n - 1].kind == "write") {
-        ++synced;
-        syncedShips += op.file == "GXSHIP.DAT";
-      }
-    }
-    EXPECT_EQ(count(r.out, "*** FIXED ***") + count(r.out, "Created ship '"), syncedShips);
-
-    // Every record written before the fault is there; nothing after it. A
-    // write whose sync failed stays where it overwrote a record, and is cut
-    // off again where it was appended.
-    std::size_t kept = synced;
-    if (failed.kind == "sync") {
-      const WriteRecord& w = faulted.writes.back();
-      const GameFiles before = afterWrites(original, baseline.writes, synced);
-      const std::size_t length = (w.file == "GXSHIP.DAT" ? before.ship : before.player).size();
-      if (w.offset < length) kept = synced + 1;
-    }
-    const GameFiles expected = afterWrites(original, baseline.writes, kept);
+    // The files as the fault left them: every repair whole or absent. No
+    // player names a ship he does not own, no new ship is without its
+    // player, and every repair reported is in the files.
     const GameFiles now = GameFiles::readFrom(dir.path());
-    EXPECT_EQ(now.corp, expected.corp);
-    EXPECT_EQ(now.ship, expected.ship);
-    EXPECT_EQ(now.player, expected.player);
+    EXPECT_EQ(now.corp, original.corp);
+    EXPECT_EQ(now.player.size(), original.player.size());
+    int newShips = 0;
+    int undeletes = 0;
+    const std::size_t ships = std::max(now.ship.size(), original.ship.size()) / 156 + 1;
+    for (std::size_t n = 1; n < ships; ++n) {
+      const fixture::Bytes was = fixture::recordOf(original.ship, static_cast<int>(n), 156);
+      const fixture::Bytes is = fixture::recordOf(now.ship, static_cast<int>(n), 156);
+      if (was == is) continue;
+      bool onlyInUse = true;
+      for (std::size_t b = 0; b < 156; ++b) onlyInUse = onlyInUse && (b == 88 || was[b] == is[b]);
+      if (onlyInUse) {
+        ++undeletes;
+        continue;
+      }
+      ++newShips;
+      const int owner = is[106] | is[107] << 8;
+      const fixture::Bytes player = fixture::recordOf(now.player, owner, 1426);
+      EXPECT_EQ(player[1418] | player[1419] << 8, static_cast<int>(n)) << "new ship " << n << " has its player";
+    }
+    for (int p = 1; p < static_cast<int>(now.player.size() / 1426); ++p) {
+      const fixture::Bytes was = fixture::recordOf(original.player, p, 1426);
+      const fixture::Bytes is = fixture::recordOf(now.player, p, 1426);
+      if (was == is) continue;
+      const int shipNumber = is[1418] | is[1419] << 8;
+      const fixture::Bytes ship = fixture::recordOf(now.ship, shipNumber, 156);
+      EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
+    }
+    EXPECT_EQ(count(r.out, "Created ship '"), static_cast<std::size_t>(newShips));
+    // An undelete whose sync failed may stay written, unreported.
+    EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
+    EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
+    EXPECT_LE(now.ship.size(), original.ship.size() + (newShips > 0 ? 156u : 0u));
   }
   std::printf("[ info ] broke the session at each of its %ld file operations\n", total);
 }

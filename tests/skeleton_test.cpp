@@ -10,6 +10,9 @@
 namespace gx::testing {
 namespace {
 
+using fixture::Player;
+using fixture::Ship;
+
 // Keeps the names of the files the run asked for, and passes every call on.
 class LoggingFileSystem : public FileSystemWrapper {
  public:
@@ -69,8 +72,8 @@ TEST_F(SkeletonTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
     std::uint64_t length;
     const char* message;
   } cases[] = {
-      {"GXSHIP.DAT", 32768ull * 156,
-       "gxshpfix: GXSHIP.DAT holds 32768 records, more than the 32767 that ship numbers reach; nothing was changed\n"},
+      {"GXSHIP.DAT", 32769ull * 156,
+       "gxshpfix: GXSHIP.DAT holds 32769 records, more than the 32768 that ship numbers reach; nothing was changed\n"},
       {"GXUSER.DAT", 32769ull * 1426,
        "gxshpfix: GXUSER.DAT holds 32769 records, more than the 32768 that player numbers reach; nothing was "
        "changed\n"},
@@ -97,6 +100,31 @@ TEST_F(SkeletonTest, FilesOfTheLargestCountsAreVisitedWhole) {
   RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, transcript(kNoProblems));
+}
+
+TEST_F(SkeletonTest, AShipFileGrownToTheLastNumberIsStillVisitedWhole) {
+  // 32767 records, all in use but for the number past the end: the new ship
+  // is appended as ship 32767 and the file holds 32768 records, every one of
+  // them a ship number. The next run takes it whole, with nothing free.
+  game.shipRecords(2).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  game.add(Player{.number = 3, .name = "Cy", .sector = 20, .ship = 1});
+  for (int n = 2; n < 32767; ++n) game.add(Ship{.number = n, .name = "Docked", .owner = 0, .sector = 20});
+  ASSERT_EQ(game.shipFile.size(), 32767u * 156);
+  RunResult first = run("y1nn");
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_NE(first.out.find("in record 32767 \r\n"), std::string::npos);
+  ASSERT_EQ(shipFile().size(), 32768u * 156);
+
+  game.shipFile = shipFile();
+  game.playerFile = playerFile();
+  RunResult second = run("n");
+  EXPECT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_NE(second.out.find("Occupied by Bo (#2)"), std::string::npos);
+  EXPECT_NE(second.out.find("*** No ship records are available ***"), std::string::npos);
+  EXPECT_EQ(second.out.find("Ship 32767:"), std::string::npos) << "Ann's new ship is consistent";
 }
 
 }  // namespace

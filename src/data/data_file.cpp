@@ -9,8 +9,39 @@
 namespace gx {
 
 DataFile::DataFile(std::string name, std::size_t recordLength, std::string entity,
-                   std::unique_ptr<RandomFile> file)
-    : name_(std::move(name)), recordLength_(recordLength), entity_(std::move(entity)), file_(std::move(file)) {}
+                   std::unique_ptr<RandomFile> file, FileSystem* files)
+    : name_(std::move(name)),
+      recordLength_(recordLength),
+      entity_(std::move(entity)),
+      file_(std::move(file)),
+      files_(files) {
+  if (files_ != nullptr) {
+    if (int error = file_->identity(&identity_); error != 0) fail("examine", -1, error);
+  }
+}
+
+void DataFile::checkNotReplaced() {
+  if (files_ == nullptr) return;
+  FileIdentity now;
+  const int error = files_->identityOf(name_, &now);
+  if (error == 0 && now == identity_) return;
+  throw RunFailure(name_ + " was replaced by another file during the run (" +
+                   (error != 0 ? fileErrorText(error) : std::string("a new file under its name")) +
+                   "); nothing more was written to it");
+}
+
+void DataFile::checkWritable(std::int32_t n) {
+  if (int refusal = file_->writeRefusal(); refusal != 0) fail("write", n, refusal);
+  checkNotReplaced();
+}
+
+void DataFile::putBack(std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore) {
+  const std::uint64_t offset = recordOffset(n, recordLength_);
+  int error = offset >= lengthBefore ? file_->truncate(lengthBefore) : file_->writeAt(offset, before);
+  if (error == 0) error = file_->sync();
+  if (error != 0) fail("put back", n, error);
+  if (offset >= lengthBefore) knownLength_ = lengthBefore;
+}
 
 void DataFile::fail(const char* action, std::int32_t n, int error) const {
   std::string message = std::string("cannot ") + action;
@@ -51,6 +82,7 @@ void DataFile::cutBack(std::uint64_t length) {
 
 void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
   assert(n >= 0 && buffer.size() == recordLength_);
+  checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
   // A record within what the file is known to hold is overwritten in place;
   // only an append, or an entry for the journal, needs the length as it is now.
@@ -80,7 +112,7 @@ DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t re
   if (int error = files.openRecordFile(name, readOnly, &file); error != 0) {
     throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
   }
-  return DataFile(name, recordLength, entity, std::move(file));
+  return DataFile(name, recordLength, entity, std::move(file), &files);
 }
 
 }  // namespace gx

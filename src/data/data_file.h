@@ -28,7 +28,10 @@ constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLeng
 class DataFile {
  public:
   // entity names what a number counts, for messages: "ship", "player", "corporation".
-  DataFile(std::string name, std::size_t recordLength, std::string entity, std::unique_ptr<RandomFile> file);
+  // files: where the file was opened by its name, to tell whether that name
+  // still names this file before each write; none for a file opened otherwise.
+  DataFile(std::string name, std::size_t recordLength, std::string entity, std::unique_ptr<RandomFile> file,
+           FileSystem* files = nullptr);
 
   const std::string& name() const { return name_; }
   std::uint64_t fileLength();
@@ -40,6 +43,16 @@ class DataFile {
   void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
   // Cuts the file back to length bytes, durably.
   void cutBack(std::uint64_t length);
+  // Throws, as a failed write of number n would, when the file cannot be
+  // written (opened for reading only) or its name no longer names it.
+  void checkWritable(std::int32_t n);
+  // Undoes a write of number n that this run made and that nothing may keep:
+  // before back in place, or the file cut back to lengthBefore when the write
+  // appended. Durable, and never entered in the journal: the journal's entry
+  // for the write already puts back the same bytes.
+  void putBack(std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore);
+  // The file as the run opened it.
+  const FileIdentity& identity() const { return identity_; }
 
   // From now on every record write is first entered in the journal, under
   // the file code given.
@@ -47,11 +60,15 @@ class DataFile {
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
+  // Throws when the file's name now names another file.
+  void checkNotReplaced();
 
   std::string name_;
   std::size_t recordLength_;
   std::string entity_;
   std::unique_ptr<RandomFile> file_;
+  FileSystem* files_ = nullptr;
+  FileIdentity identity_;
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
   // The length the file had when it was last asked, or since grown to by our

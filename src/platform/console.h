@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/names.h"
 
 namespace gx {
@@ -24,6 +25,11 @@ class Console {
   virtual void error(std::string_view message) = 0;
   // A stored name as the console shows it.
   virtual std::string showName(std::string_view name) { return std::string(name); }
+  // The console's stream that writes into this file, "standard output" or
+  // "standard error", if any. From then on the console writes nothing more
+  // into that file: what is pending for it is dropped, and messages go to
+  // the other stream.
+  virtual const char* takeStreamOff(const FileIdentity&) { return nullptr; }
 };
 
 // The console on two file descriptors.
@@ -35,6 +41,7 @@ class FdConsole : public Console {
   void bell() override;
   void error(std::string_view message) override;
   std::string showName(std::string_view name) override;
+  const char* takeStreamOff(const FileIdentity& file) override;
 
  private:
   int outFd_;

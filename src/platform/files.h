@@ -14,6 +14,14 @@ inline constexpr int kNotRegularFile = -1;
 // The reason behind an error code, for messages.
 std::string fileErrorText(int error);
 
+// What makes a file the same file whatever its name: on POSIX its device
+// and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One open file, read and written at byte offsets.
 class RandomFile {
  public:
@@ -26,6 +34,9 @@ class RandomFile {
   // Makes what was written durable.
   virtual int sync() = 0;
   virtual int truncate(std::uint64_t length) = 0;
+  // Why this file cannot be written (the error its writes fail with), or 0.
+  virtual int writeRefusal() { return 0; }
+  virtual int identity(FileIdentity* id) = 0;
 };
 
 // The directory that holds the data files.
@@ -42,6 +53,8 @@ class FileSystem {
   // Creates a file that must not exist yet, readable and writable by its
   // owner alone, and makes its name durable in the directory.
   virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
+  // The identity of the file that the name names now.
+  virtual int identityOf(const std::string& name, FileIdentity* id) = 0;
 };
 
 // Passes every call on to the file system it wraps. Decorators (fault
@@ -57,6 +70,7 @@ class FileSystemWrapper : public FileSystem {
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
     return target_.createNewFile(name, file);
   }
+  int identityOf(const std::string& name, FileIdentity* id) override { return target_.identityOf(name, id); }
   FileSystem& target() { return target_; }
 
  private:
@@ -76,6 +90,8 @@ class RandomFileWrapper : public RandomFile {
   }
   int sync() override { return target_->sync(); }
   int truncate(std::uint64_t length) override { return target_->truncate(length); }
+  int writeRefusal() override { return target_->writeRefusal(); }
+  int identity(FileIdentity* id) override { return target_->identity(id); }
   RandomFile& target() { return *target_; }
 
  private:

@@ -6,8 +6,8 @@ inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
-// Readies the process for a run: a closed pipe on standard output becomes a
-// failed write, not a silent death; and standard input, output and error
+// Readies the process for a run: a closed pipe on standard output and a
+// write past the file-size limit become failed writes, not deaths; and standard input, output and error
 // are made open, so that no data file can be opened under one of their
 // numbers and receive the console's text. Returns false when standard output
 // itself was closed.

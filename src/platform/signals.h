@@ -4,7 +4,7 @@
 
 namespace gx {
 
-// Holds SIGINT, SIGTERM and SIGHUP off while it lives, so that writes that
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT off while it lives, so that writes that
 // belong together are never split; a signal that came meanwhile acts as soon
 // as it ends.
 class SignalHold {

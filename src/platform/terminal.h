@@ -4,7 +4,7 @@ namespace gx {
 
 // While it lives, a terminal on fd is in single-key mode: no line editing and
 // no echo, signals kept, keys typed ahead kept. The settings it found are put
-// back when it ends, and also when SIGINT, SIGTERM or SIGHUP end the program
+// back when it ends, and also when SIGINT, SIGTERM, SIGHUP or SIGQUIT end the program
 // (the signal then takes its default course); while Ctrl-Z has the program
 // stopped, the terminal is as it was found. On anything but a terminal it
 // does nothing. Only one may live at a time.

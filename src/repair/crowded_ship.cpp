@@ -3,15 +3,14 @@
 
 namespace gx {
 
-// Offers every active occupant of ship i who may not stay aboard a new ship
-// of his own.
-ShipRecord RepairRun::fixCrowdedShip(std::int32_t i, ShipRecord ship, std::span<const std::int32_t> activeOccupants) {
+// Offers every active occupant of the ship in hand who may not stay aboard a
+// new ship of his own. The ship in hand itself is never written: its active
+// occupants keep its number from being free.
+void RepairRun::fixCrowdedShip(const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
   for (const std::int32_t p : activeOccupants) {
     PlayerRecord player;
     playerFile_->readRecord(p, player.bytes());
 
-    // Judged against the ship in hand as it stands now: after a new ship was
-    // written over it, that new ship.
     const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
@@ -28,11 +27,8 @@ ShipRecord RepairRun::fixCrowdedShip(std::int32_t i, ShipRecord ship, std::span<
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");
     printLine(std::string(1, key));
-    if (key != 'Y') continue;
-    ShipRecord newShip = giveNewShip(p, player, shipNumber);
-    if (shipNumber == i) ship = newShip;
+    if (key == 'Y') giveNewShip(p, player, shipNumber);
   }
-  return ship;
 }
 
 std::int32_t RepairRun::lowestFreeShip() {

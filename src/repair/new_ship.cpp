@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 
+#include "platform/failure.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
@@ -27,9 +29,20 @@ constexpr ShipTemplate kTemplates[] = {
 // The number of makers a new ship is drawn from: codes 0 to 26.
 constexpr int kMakerChoices = 27;
 
+// Puts back number n of file as it was before this run's failed repair
+// (before, with the file lengthBefore bytes long), when it no longer is.
+// Whether anything was put back.
+bool takeBack(DataFile& file, std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore) {
+  std::vector<std::uint8_t> now(before.size());
+  file.readRecord(n, now);
+  if (std::ranges::equal(now, before) && file.fileLength() == lengthBefore) return false;
+  file.putBack(n, before, lengthBefore);
+  return true;
+}
+
 }  // namespace
 
-ShipRecord RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber) {
+void RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber) {
   ++newShipCounter_;
   ShipRecord ship;
   ship.setName("GX Bug Fix #" + numberText(newShipCounter_));
@@ -50,17 +63,40 @@ ShipRecord RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int3
 
   {
     // The new ship and the player's move onto it are one change: no signal
-    // may end the run between the two writes.
+    // may end the run between the two writes, and should the player's write
+    // fail, the ship is taken back, so that no ship is left without its
+    // player. Both files must take writes before the first one starts.
     SignalHold hold;
-    shipFile_->writeRecord(shipNumber, ship.bytes());
-    printLine("Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
-              className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ");
-    printLine("You can use GXEDIT to edit this ship or restore it to its original specs.");
+    shipFile_->checkWritable(shipNumber);
+    playerFile_->checkWritable(p);
+    ShipRecord replaced;
+    const std::uint64_t shipLength = shipFile_->fileLength();
+    shipFile_->readRecord(shipNumber, replaced.bytes());
+    const PlayerRecord unmoved = player;
     player.setShipNumber(static_cast<std::uint16_t>(shipNumber));
-    playerFile_->writeRecord(p, player.bytes());
+    try {
+      shipFile_->writeRecord(shipNumber, ship.bytes());
+      playerFile_->writeRecord(p, player.bytes());
+    } catch (const RunFailure& failure) {
+      std::string message = failure.what();
+      try {
+        // A failed write may still have reached the file, whole or in part.
+        if (takeBack(*playerFile_, p, unmoved.bytes(), playerFile_->fileLength()) |
+            takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength)) {
+          message += "; the new ship " + numberText(shipNumber) + " was taken back";
+        }
+      } catch (const RunFailure& putBack) {
+        message += "; and then " + std::string(putBack.what()) + ", so ship " + numberText(shipNumber) +
+                   " or player " + numberText(p) + " may hold half of the new ship's repair";
+      }
+      throw RunFailure(message);
+    }
   }
   freeShipTable_[shipNumber] = 0;
-  return ship;
+  // Reported only once both records are durable.
+  printLine("Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
+            className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ");
+  printLine("You can use GXEDIT to edit this ship or restore it to its original specs.");
 }
 
 }  // namespace gx

@@ -1,5 +1,7 @@
 #include "repair/repair_run.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "repair/exit_status.h"
 #include "text/choice_prompt.h"
@@ -39,6 +41,7 @@ int RepairRun::runSteps() {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }
   openFiles();
+  refuseConsoleOnDataFile();
   takeCounts();
 
   print("Scanning ship data file ... ");
@@ -91,20 +94,33 @@ void RepairRun::openFiles() {
   }
 }
 
+// Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
+// would put the console's text into its records.
+void RepairRun::refuseConsoleOnDataFile() {
+  for (const DataFile* file : {&*corpFile_, &*shipFile_, &*playerFile_}) {
+    if (const char* stream = console_.takeStreamOff(file->identity())) {
+      throw RunFailure(std::string(stream) + " is the data file " + file->name() +
+                       ", and the console's text would land in its records; nothing was done");
+    }
+  }
+}
+
 void RepairRun::takeCounts() {
   const std::uint64_t shipBytes = shipFile_->fileLength();
   const std::uint64_t playerBytes = playerFile_->fileLength();
   const std::int64_t ships = static_cast<std::int64_t>(shipBytes / ShipRecord::kLength);
   const std::int64_t players = static_cast<std::int64_t>(playerBytes / PlayerRecord::kLength) - 1;
-  if (ships > kLargestCount) {
+  // Ship n lives in record n + 1, so ships 1 to 32767 fill a file of 32768
+  // records; in one that long no number past its end is left to be free.
+  if (ships > kLargestCount + 1) {
     throw RunFailure(std::string(kShipFileName) + " holds " + std::to_string(ships) +
-                     " records, more than the 32767 that ship numbers reach; nothing was changed");
+                     " records, more than the 32768 that ship numbers reach; nothing was changed");
   }
   if (players > kLargestCount) {
     throw RunFailure(std::string(kUserFileName) + " holds " + std::to_string(players + 1) +
                      " records, more than the 32768 that player numbers reach; nothing was changed");
   }
-  shipCount_ = static_cast<std::int32_t>(ships);
+  shipCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount));
   playerCount_ = static_cast<std::int32_t>(players);
 }
 

@@ -62,6 +62,7 @@ class RepairRun {
   bool checkFiles();
   void openFiles();
   void takeCounts();
+  void refuseConsoleOnDataFile();
 
   friend struct RepairRunProbe;  // the micro-benchmarks time the phases one by one
 
@@ -79,15 +80,14 @@ class RepairRun {
   void offerUndelete(std::int32_t i, ShipRecord ship);
 
   // crowded_ship.cpp
-  // REQUIRES: ship is ship i as last read or written, activeOccupants its
-  // active players. Returns ship i as it stands in the file afterwards.
-  ShipRecord fixCrowdedShip(std::int32_t i, ShipRecord ship, std::span<const std::int32_t> activeOccupants);
+  // REQUIRES: activeOccupants are the ship's active players, in increasing number.
+  void fixCrowdedShip(const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
   std::int32_t lowestFreeShip();
 
   // new_ship.cpp
   // Builds player p's new ship, writes it as ship shipNumber and the player's
-  // record, as given, with the new ship number; returns the new ship.
-  ShipRecord giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber);
+  // record, as given, with the new ship number: both, or neither.
+  void giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber);
 
   // Prints text and ends the line.
   void printLine(std::string_view text = {});

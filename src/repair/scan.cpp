@@ -43,6 +43,9 @@ void RepairRun::scanPlayers() {
     checkListable(p, "player " + numberText(p) + " (record " + numberText(p + 1) + " of " + kUserFileName +
                          ") is aboard ship " + numberText(s) + ", and his number is " + numberText(p));
     occupancyList_[s].push_back(p);
+    // A record that an active player is aboard never receives a new ship,
+    // whatever its InUse or name say: he would find himself on another's.
+    if (player.status.isActive()) freeShipTable_[s] = 0;
   }
 }
 

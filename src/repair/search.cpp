@@ -46,7 +46,7 @@ void RepairRun::judgeShip(std::int32_t i) {
   if (crowded) {
     printLine(kErrorCrowded);
     ++problemCount_;
-    ship = fixCrowdedShip(i, ship, activeOccupantList);
+    fixCrowdedShip(ship, activeOccupantList);
   }
   if (deletedWithPlayer) {
     printLine(kErrorDeleted);

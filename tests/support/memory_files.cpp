@@ -7,6 +7,9 @@ namespace gx::testing {
 
 namespace {
 
+// Each file is its own bytes: their address tells one from another.
+FileIdentity identityOfBytes(const void* bytes) { return {1, reinterpret_cast<std::uintptr_t>(bytes)}; }
+
 class MemoryFile : public RandomFile {
  public:
   MemoryFile(std::shared_ptr<MemoryFileSystem::Bytes> bytes, int writeRefusal)
@@ -36,6 +39,11 @@ class MemoryFile : public RandomFile {
     bytes_->resize(static_cast<std::size_t>(length), 0);
     return 0;
   }
+  int writeRefusal() override { return writeRefusal_; }
+  int identity(FileIdentity* id) override {
+    *id = identityOfBytes(bytes_.get());
+    return 0;
+  }
 
  private:
   std::shared_ptr<MemoryFileSystem::Bytes> bytes_;
@@ -59,6 +67,13 @@ int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<Ran
   auto bytes = std::make_shared<Bytes>();
   files_[name] = bytes;
   *file = std::make_unique<MemoryFile>(bytes, 0);
+  return 0;
+}
+
+int MemoryFileSystem::identityOf(const std::string& name, FileIdentity* id) {
+  auto found = files_.find(name);
+  if (found == files_.end()) return ENOENT;
+  *id = identityOfBytes(found->second.get());
   return 0;
 }
 

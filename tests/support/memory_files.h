@@ -22,8 +22,10 @@ class MemoryFileSystem : public FileSystem {
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  int identityOf(const std::string& name, FileIdentity* id) override;
 
-  // The file's bytes; it exists from then on.
+  // The file's bytes; it exists from then on, as a new file when it is put
+  // again (as when a copy is renamed over it).
   void put(const std::string& name, Bytes bytes);
   // The file's bytes, or nothing when there is no such file.
   Bytes get(const std::string& name) const;

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 }  // namespace
 
 int writeAll(int fd, std::string_view data) {
+  if (fd < 0) return 0;  // a stream taken off
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -48,6 +50,30 @@ void FdConsole::flush() {
   }
 }
 
+namespace {
+
+bool isFile(int fd, const FileIdentity& file) {
+  struct stat info {};
+  return fd >= 0 && ::fstat(fd, &info) == 0 &&
+         FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == file;
+}
+
+}  // namespace
+
+const char* FdConsole::takeStreamOff(const FileIdentity& file) {
+  const char* which = nullptr;
+  if (isFile(errFd_, file)) {
+    errFd_ = -1;
+    which = "standard error";
+  }
+  if (isFile(outFd_, file)) {
+    outFd_ = -1;
+    pending_.clear();
+    which = "standard output";
+  }
+  return which;
+}
+
 void FdConsole::bell() { writeAll(errFd_, "\a"); }
 
 void FdConsole::error(std::string_view message) {
@@ -59,7 +85,7 @@ void FdConsole::error(std::string_view message) {
   std::string line = "gxshpfix: ";
   line.append(message);
   line.push_back('\n');
-  writeAll(errFd_, line);
+  writeAll(errFd_ >= 0 ? errFd_ : outFd_, line);
 }
 
 }  // namespace gx

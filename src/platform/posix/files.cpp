@@ -93,6 +93,15 @@ class PosixFile : public RandomFile {
     return ::fdatasync(fd_) == 0 ? 0 : errno;
   }
 
+  int writeRefusal() override { return writeRefusal_; }
+
+  int identity(FileIdentity* id) override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return errno;
+    *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return 0;
+  }
+
   int truncate(std::uint64_t length) override {
     int result;
     do {
@@ -119,6 +128,12 @@ class PosixFileSystem : public FileSystem {
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  int identityOf(const std::string& name, FileIdentity* id) override {
+    struct stat info {};
+    if (::fstatat(dirFd_, name.c_str(), &info, 0) != 0) return errno;
+    *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return 0;
+  }
 
  private:
   int dirFd_;

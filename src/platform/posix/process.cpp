@@ -10,6 +10,9 @@ namespace gx {
 
 bool prepareProcess() {
   ::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit a write fails (EFBIG), and a failed append is cut
+  // back, instead of the program dying with half a record appended.
+  ::signal(SIGXFSZ, SIG_IGN);
   bool outputOpen = true;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -14,6 +14,7 @@ SignalHold::SignalHold() : previous_(std::make_unique<Previous>()) {
   sigaddset(&held, SIGINT);
   sigaddset(&held, SIGTERM);
   sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGQUIT);
   sigprocmask(SIG_BLOCK, &held, &previous_->mask);
 }
 

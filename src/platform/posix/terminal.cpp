@@ -16,8 +16,9 @@ struct termios gSaved;
 struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gOldActions[3];
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction gOldActions[kSignalCount];
 struct sigaction gOldStop;
 
 void restoreAndReraise(int signal) {
@@ -61,7 +62,7 @@ TerminalSession::TerminalSession(int fd) {
   if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) return;
   gFd = fd;
   gSaved = settings;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
@@ -79,7 +80,7 @@ TerminalSession::TerminalSession(int fd) {
   // TCSANOW: keys already typed stay in the input queue.
   if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
     gActive = 0;
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
     ::sigaction(SIGTSTP, &gOldStop, nullptr);
     return;
   }
@@ -90,7 +91,7 @@ TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
   ::tcsetattr(gFd, TCSANOW, &gSaved);
   gActive = 0;
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
   ::sigaction(SIGTSTP, &gOldStop, nullptr);
 }
 
