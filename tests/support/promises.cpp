@@ -108,6 +108,16 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
         if (exitStatus == 0 || k + 1 < writes.size()) return "a ship write that is neither an undelete nor a new ship: " + where;
       }
       if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
+      // Nor over a record that an active player was aboard when the run began.
+      for (std::uint64_t p = 1; p < playerCount; ++p) {
+        const fixture::Bytes player = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
+        const bool named = player[0] != 0;
+        const bool deleted = named && player[1405] == 0;
+        const bool destroyed = named && (player[1401] | player[1402]) == 0 && (player[86] | player[87]) != 0;
+        if (named && !deleted && !destroyed && shipNumberOf(player) == n) {
+          return "a new ship over a ship that active player " + std::to_string(p) + " was aboard: " + where;
+        }
+      }
       newShip = static_cast<std::int64_t>(n);
     } else if (w.file == "GXUSER.DAT") {
       if (w.after.size() != kPlayer || w.offset % kPlayer != 0) return "a write that is not one player: " + where;

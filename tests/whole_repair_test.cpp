@@ -1,0 +1,177 @@
+// A repair is written whole or not at all, and only into the files the run
+// opened: a file that cannot be written, a journal that fills up, a file
+// replaced while a question waits, standard output on a data file, a
+// file-size limit, SIGQUIT.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "faulty_files.h"
+#include "program.h"
+#include "promises.h"
+#include "platform/signals.h"
+#include "repair/repair_run.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+// A crowd on ship 1; ship 2 is free for the new ship.
+fixture::GameData crowd() {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  return game;
+}
+
+class WholeRepairTest : public RunTest {
+ protected:
+  void SetUp() override { game = crowd(); }
+};
+
+TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenStopsBeforeTheShip) {
+  putGame(files, game);
+  files.makeReadOnly("GXUSER.DAT");
+  RunOptions options;
+  options.keys = "y1";
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "gxshpfix: cannot write record 2 (player 1) of GXUSER.DAT: Read-only file system\n");
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(shipFile(), game.shipFile);
+  EXPECT_EQ(playerFile(), game.playerFile);
+}
+
+TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack) {
+  putGame(files, game);
+  MemoryFileSystem journalDir;
+  // The journal's operations: create, header write and sync, then the ship's
+  // entry (write, sync), then the player's entry, whose write fails.
+  FaultyFileSystem journalFiles(journalDir, 6, ENOSPC);
+  CaptureConsole console;
+  ScriptedBytes bytes("y1");
+  KeyReader keys(bytes);
+  FixedClock clock(sampleTime());
+  ListedRandom random({0.5});
+  RunSettings settings;
+  settings.journalFiles = &journalFiles;
+  settings.journalName = "fix.undo";
+  RepairRun run({files, console, keys, clock, random}, settings);
+  EXPECT_EQ(run.run(), 2);
+  ASSERT_EQ(journalFiles.operations().size(), 6u);
+  EXPECT_EQ(journalFiles.operations().back().kind, "write");
+  EXPECT_EQ(console.err,
+            "gxshpfix: cannot write the undo journal fix.undo: No space left on device; the new ship 2 was taken "
+            "back\n");
+  EXPECT_EQ(console.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(shipFile(), game.shipFile);
+  EXPECT_EQ(playerFile(), game.playerFile);
+}
+
+TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {
+  putGame(files, game);
+  // The game saves the player file anew (a copy renamed over the old one)
+  // while the question waits.
+  fixture::Bytes saved = game.playerFile;
+  saved[1426 * 2 + 100] ^= 0xFF;
+  CaptureConsole console;
+  ScriptedBytes bytes("y1");
+  bytes.hook = [&] {
+    if (bytes.used() == 0) files.put("GXUSER.DAT", saved);
+  };
+  KeyReader keys(bytes);
+  FixedClock clock(sampleTime());
+  ListedRandom random({0.5});
+  RepairRun run({files, console, keys, clock, random});
+  EXPECT_EQ(run.run(), 2);
+  EXPECT_EQ(console.err,
+            "gxshpfix: GXUSER.DAT was replaced by another file during the run (a new file under its name); nothing "
+            "more was written to it\n");
+  EXPECT_EQ(shipFile(), game.shipFile);
+  EXPECT_EQ(playerFile(), saved);
+}
+
+TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
+  TempDir dir;
+  crowd().writeTo(dir.path());
+  const GameFiles before = GameFiles::readFrom(dir.path());
+  struct Case {
+    const char* redirection;
+    const char* file;
+    const char* message;  // where the message is found
+  } cases[] = {
+      {"-n >> GXUSER.DAT 2> err", "GXUSER.DAT", "err"},
+      {">> GXSHIP.DAT 2> err", "GXSHIP.DAT", "err"},
+      {"> out 2>> GXUSER.DAT", "GXUSER.DAT", "out"},
+      {"-n > out 2>> GXCORP.DAT", "GXCORP.DAT", "out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    const std::string command = "cd '" + dir.path() + "' && printf y1 | '" + programPath() + "' " + c.redirection;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const GameFiles now = GameFiles::readFrom(dir.path());
+    EXPECT_EQ(now.corp, before.corp);
+    EXPECT_EQ(now.ship, before.ship);
+    EXPECT_EQ(now.player, before.player);
+    const fixture::Bytes said = fixture::readFile(dir.file(c.message));
+    EXPECT_NE(std::string(said.begin(), said.end()).find(std::string("is the data file ") + c.file),
+              std::string::npos);
+  }
+}
+
+TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
+  // 128 ship records are 39 blocks of 512 bytes exactly: the new ship, past
+  // the end, is the first byte over the limit.
+  TempDir dir;
+  fixture::GameData game = crowd();
+  game.shipRecords(128);
+  for (int n = 2; n < 128; ++n) game.add(Ship{.number = n, .name = "Docked", .owner = 0, .sector = 20});
+  game.writeTo(dir.path());
+  const GameFiles before = GameFiles::readFrom(dir.path());
+  const std::string command = "cd '" + dir.path() + "' && ulimit -f 39 && printf y1n | '" + programPath() +
+                              "' > out 2> err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const fixture::Bytes err = fixture::readFile(dir.file("err"));
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "gxshpfix: cannot write record 129 (ship 128) of GXSHIP.DAT: File too large\n");
+  const GameFiles now = GameFiles::readFrom(dir.path());
+  EXPECT_EQ(now.ship, before.ship);
+  EXPECT_EQ(now.player, before.player);
+}
+
+TEST(SignalHold, HoldsSigquitWithTheOthers) {
+  // In a child of its own: a signal held is pending, and the child ends
+  // before the hold does.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SignalHold hold;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::raise(s);
+    sigset_t pending;
+    ::sigpending(&pending);
+    bool all = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) all = all && sigismember(&pending, s) == 1;
+    ::_exit(all ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace gx::testing
