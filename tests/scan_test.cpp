@@ -34,24 +34,6 @@ TEST_F(ScanTest, OwnerFirstThenPlayersInIncreasingNumber) {
   expectFilesUnchanged();
 }
 
-TEST_F(ScanTest, EmptyPlayerRecordsCountAsActiveAboardTheShipTheyName) {
-  // Player 4's record has no name, so it is neither deleted nor destroyed,
-  // whatever its other bytes say.
-  game.shipRecords(3).playerRecords(6);
-  game.add(Ship{.number = 1, .name = "Orca", .owner = 0, .sector = 0, .makerCode = 2});
-  game.add(Player{.number = 4, .name = "", .sector = 0, .ship = 1, .inUse = 0, .lossMark = 5});
-  RunResult result = run("n");
-  EXPECT_EQ(result.out, transcript(lines({
-                            "",
-                            "Ship 1: Orca (Mainstay Ltd Merchant Cruiser) <<Deleted>>",
-                            "  Owned by No one",
-                            "  Occupied by  (#4) in sector 0 ",
-                            "ERROR: This ship is deleted but has an active player on board",
-                            "",
-                            "Do you want to undelete this ship record? (Y/N) N",
-                        })));
-}
-
 TEST_F(ScanTest, PlayersNamingNoShipOrOneBeyondTheFileAreAboardNothing) {
   // Two ship records: ship numbers 1 and 2. Player 1 names ship 3, beyond the
   // ship file; player 2 names ship 65535; player 3 names ship 0.

@@ -15,8 +15,16 @@ void RepairRun::fixCrowdedShip(const ShipRecord& ship, std::span<const std::int3
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
 
-    const std::int32_t shipNumber = lowestFreeShip();
     const std::string name = nameText(player.name());
+    // A ship in sector 0 counts as deleted: a new ship there would be
+    // reported again on every later run.
+    if (player.sector() == 0) {
+      printLine();
+      printLine("*** Cannot fix ship belonging to " + name + " ***");
+      printLine("*** The player is in sector 0, where a new ship would count as deleted ***");
+      continue;
+    }
+    const std::int32_t shipNumber = lowestFreeShip();
     if (shipNumber == 0) {
       printLine();
       printLine("*** Cannot fix ship belonging to " + name + " ***");

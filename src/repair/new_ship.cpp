@@ -93,6 +93,7 @@ void RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t sh
     }
   }
   freeShipTable_[shipNumber] = 0;
+  builtThisRun_[shipNumber] = true;
   // Reported only once both records are durable.
   printLine("Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
             className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ");

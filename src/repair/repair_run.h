@@ -115,6 +115,8 @@ class RepairRun {
   // Entries of freeShipTable_ only ever go from 1 to 0 in a run, so the lowest
   // free number never lies below this.
   std::int32_t lowestFreeCandidate_ = 1;
+  // Per ship number 0..shipCount_: a new ship was written there in this run.
+  std::vector<bool> builtThisRun_;
 
   std::int64_t problemCount_ = 0;
   std::int32_t newShipCounter_ = 0;

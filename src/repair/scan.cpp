@@ -20,6 +20,7 @@ void checkListable(std::int32_t n, const std::string& subject) {
 void RepairRun::scanShips() {
   occupancyList_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyFields());
   freeShipTable_.assign(static_cast<std::size_t>(shipCount_) + 1, 0);
+  builtThisRun_.assign(static_cast<std::size_t>(shipCount_) + 1, false);
   ShipRecord ship;
   for (std::int32_t i = 1; i <= shipCount_; ++i) {
     shipFile_->readRecord(i, ship.bytes());
@@ -35,7 +36,9 @@ void RepairRun::scanShips() {
 void RepairRun::scanPlayers() {
   for (std::int32_t p = 1; p <= playerCount_; ++p) {
     const PlayerInHand player = readPlayerStatus(p);
-    if (player.status.shipDestroyed) continue;
+    // An empty record holds no player, whatever ship number its bytes hold;
+    // a player whose ship was destroyed is aboard nothing.
+    if (player.record.isEmpty() || player.status.shipDestroyed) continue;
     const std::int32_t s = player.record.shipNumber();
     // Ship number 0 means no ship, and a number beyond the ship file names no
     // ship that the search visits: such a player is aboard nothing.

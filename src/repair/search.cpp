@@ -19,6 +19,10 @@ void RepairRun::searchProblems() {
 }
 
 void RepairRun::judgeShip(std::int32_t i) {
+  // A ship this run built is consistent by construction: its owner is the
+  // one player it was built for, aboard it. The scans' list for its number
+  // is that of the record it replaced.
+  if (builtThisRun_[i]) return;
   ShipRecord ship;
   shipFile_->readRecord(i, ship.bytes());
   if (ship.isEmpty()) return;
@@ -109,6 +113,12 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
   const char key = readChoice("YN");
   printLine(std::string(1, key));
   if (key != 'Y') return;
+  // In use already (only its sector makes it count as deleted): setting
+  // InUse again would change no byte, and only the game can place a ship.
+  if (ship.inUse() != 0) {
+    printLine("*** Nothing to undelete: the record is already in use ***");
+    return;
+  }
   ship.setInUse(1);
   {
     SignalHold hold;

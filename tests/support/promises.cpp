@@ -104,10 +104,15 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       const bool playerFollows = k + 1 < writes.size() && writes[k + 1].file == "GXUSER.DAT" &&
                                  writes[k + 1].after.size() == kPlayer && shipNumberOf(writes[k + 1].after) == n;
       if (!playerFollows) {
-        if (differsOnlyIn(w.before, w.after, 88, 88) && w.after[88] == 1) continue;
+        if (differsOnlyIn(w.before, w.after, 88, 88) && w.after[88] == 1) {
+          // An undelete writes only a record that is out of use.
+          if (w.before[88] != 0) return "an undelete of a record already in use: " + where;
+          continue;
+        }
         if (exitStatus == 0 || k + 1 < writes.size()) return "a ship write that is neither an undelete nor a new ship: " + where;
       }
       if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
+      if ((w.after[102] | w.after[103]) == 0) return "a new ship in sector 0, where it counts as deleted: " + where;
       // Nor over a record that an active player was aboard when the run began.
       for (std::uint64_t p = 1; p < playerCount; ++p) {
         const fixture::Bytes player = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
@@ -124,6 +129,7 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       const std::uint64_t p = w.offset / kPlayer;
       if (p < 1 || p >= playerCount) return "a player write outside the whole players: " + where;
       if (!differsOnlyIn(w.before, w.after, 1418, 1419)) return "a player changed beyond his ship number: " + where;
+      if (w.before[0] == 0) return "an empty player record given a ship: " + where;
       if (newShip < 0 || shipNumberOf(w.after) != newShip) return "a player moved onto no new ship: " + where;
       newShip = -1;
     } else {
