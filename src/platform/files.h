@@ -10,6 +10,7 @@ namespace gx {
 
 // Error codes of the file layer: 0 for success, an errno value, or one of these.
 inline constexpr int kNotRegularFile = -1;
+inline constexpr int kLockHeld = -2;
 
 // The reason behind an error code, for messages.
 std::string fileErrorText(int error);
@@ -55,6 +56,11 @@ class FileSystem {
   virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
   // The identity of the file that the name names now.
   virtual int identityOf(const std::string& name, FileIdentity* id) = 0;
+  // Takes, without waiting, an exclusive advisory lock on the directory
+  // itself (never on a data file, which the game may lock, and never by a
+  // file of its own among the game's), held until the file system ends.
+  // kLockHeld when another holds it; another error when it cannot be had.
+  virtual int lockDirectory() { return 0; }
 };
 
 // Passes every call on to the file system it wraps. Decorators (fault
@@ -71,6 +77,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.createNewFile(name, file);
   }
   int identityOf(const std::string& name, FileIdentity* id) override { return target_.identityOf(name, id); }
+  int lockDirectory() override { return target_.lockDirectory(); }
   FileSystem& target() { return target_; }
 
  private:

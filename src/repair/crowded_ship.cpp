@@ -6,7 +6,7 @@ namespace gx {
 // Offers every active occupant of the ship in hand who may not stay aboard a
 // new ship of his own. The ship in hand itself is never written: its active
 // occupants keep its number from being free.
-void RepairRun::fixCrowdedShip(const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
+void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
   for (const std::int32_t p : activeOccupants) {
     PlayerRecord player;
     playerFile_->readRecord(p, player.bytes());
@@ -26,17 +26,21 @@ void RepairRun::fixCrowdedShip(const ShipRecord& ship, std::span<const std::int3
     }
     const std::int32_t shipNumber = lowestFreeShip();
     if (shipNumber == 0) {
-      printLine();
-      printLine("*** Cannot fix ship belonging to " + name + " ***");
-      printLine("*** No ship records are available ***");
+      printNoShipRecord(name);
       continue;
     }
     printLine();
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");
     printLine(std::string(1, key));
-    if (key == 'Y') giveNewShip(p, player, shipNumber);
+    if (key == 'Y') giveNewShip(i, p, shipNumber);
   }
+}
+
+void RepairRun::printNoShipRecord(const std::string& name) {
+  printLine();
+  printLine("*** Cannot fix ship belonging to " + name + " ***");
+  printLine("*** No ship records are available ***");
 }
 
 std::int32_t RepairRun::lowestFreeShip() {

@@ -42,7 +42,7 @@ bool takeBack(DataFile& file, std::int32_t n, std::span<const std::uint8_t> befo
 
 }  // namespace
 
-void RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber) {
+void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber) {
   ++newShipCounter_;
   ShipRecord ship;
   ship.setName("GX Bug Fix #" + numberText(newShipCounter_));
@@ -53,11 +53,29 @@ void RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t sh
   printLine(std::string(1, key));
   const ShipTemplate& chosen = kTemplates[key - '1'];
 
+  // The game may have moved on while the questions waited: the player is
+  // read again, and the new ship built and written from what he is now.
+  const PlayerInHand player = readPlayerStatus(p);
+  const std::string who = "player " + numberText(p);
+  if (player.record.isEmpty() || !player.status.isActive()) {
+    console_.error(who + " is no longer an active player; no new ship was built for him");
+    return;
+  }
+  if (player.record.shipNumber() != i) {
+    console_.error(who + " is no longer aboard ship " + numberText(i) + " but aboard ship " +
+                   numberText(player.record.shipNumber()) + "; no new ship was built for him");
+    return;
+  }
+  if (player.record.sector() == 0) {
+    console_.error(who + " is now in sector 0, where a new ship would count as deleted; no new ship was built for him");
+    return;
+  }
+
   if (chosen.fixedName != nullptr) ship.setName(chosen.fixedName);
   const Stamp stamp = timeDateStamp(platform_.clock);
   ship.makeStandardShip(chosen.fields, stamp);
   ship.setOwner(static_cast<std::int16_t>(p));
-  ship.setSector(player.sector());
+  ship.setSector(player.record.sector());
   const int maker = static_cast<int>(std::floor(kMakerChoices * platform_.random.uniform()));
   ship.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
 
@@ -69,19 +87,33 @@ void RepairRun::giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t sh
     SignalHold hold;
     shipFile_->checkWritable(shipNumber);
     playerFile_->checkWritable(p);
+    // The free record is read again too: another writer may have put a ship
+    // there. Then the next free number is taken.
     ShipRecord replaced;
-    const std::uint64_t shipLength = shipFile_->fileLength();
-    shipFile_->readRecord(shipNumber, replaced.bytes());
-    const PlayerRecord unmoved = player;
-    player.setShipNumber(static_cast<std::uint16_t>(shipNumber));
+    std::uint64_t shipLength = 0;
+    for (;;) {
+      shipLength = shipFile_->fileLength();
+      shipFile_->readRecord(shipNumber, replaced.bytes());
+      if (replaced.isFree()) break;
+      console_.error("ship " + numberText(shipNumber) + " was taken by another writer since the scan; looking further");
+      freeShipTable_[shipNumber] = 0;
+      shipNumber = lowestFreeShip();
+      if (shipNumber == 0) {
+        printNoShipRecord(nameText(player.record.name()));
+        return;
+      }
+      shipFile_->checkWritable(shipNumber);
+    }
+    PlayerRecord moved = player.record;
+    moved.setShipNumber(static_cast<std::uint16_t>(shipNumber));
     try {
       shipFile_->writeRecord(shipNumber, ship.bytes());
-      playerFile_->writeRecord(p, player.bytes());
+      playerFile_->writeRecord(p, moved.bytes());
     } catch (const RunFailure& failure) {
       std::string message = failure.what();
       try {
         // A failed write may still have reached the file, whole or in part.
-        if (takeBack(*playerFile_, p, unmoved.bytes(), playerFile_->fileLength()) |
+        if (takeBack(*playerFile_, p, player.record.bytes(), playerFile_->fileLength()) |
             takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength)) {
           message += "; the new ship " + numberText(shipNumber) + " was taken back";
         }

@@ -24,6 +24,18 @@ constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
 RepairRun::RepairRun(Platform platform, RunSettings settings)
     : platform_(platform), settings_(std::move(settings)), console_(platform.console) {}
 
+void lockDataDirectory(FileSystem& files, Console& console) {
+  const int error = files.lockDirectory();
+  if (error == kLockHeld) {
+    throw RunFailure("another repair is at work on these files (it holds the data directory's lock); nothing was "
+                     "done");
+  }
+  if (error != 0) {
+    console.error("cannot lock the data directory (" + fileErrorText(error) +
+                  "), so another repair could run at the same time; going on");
+  }
+}
+
 int RepairRun::run() {
   try {
     return runSteps();
@@ -37,6 +49,7 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   printBanner();
   if (!checkFiles()) return kExitFileCheck;
+  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_);
   if (settings_.journalFiles != nullptr) {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }

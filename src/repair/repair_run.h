@@ -44,6 +44,11 @@ struct PlayerInHand {
 // names that ship, in increasing player number.
 using OccupancyFields = std::vector<std::int32_t>;
 
+// Keeps two repairs of one game apart: throws RunFailure when another holds
+// the data directory's lock; says so on the console and goes on when the lock
+// cannot be had at all.
+void lockDataDirectory(FileSystem& files, Console& console);
+
 // One run of the repair, from the banner to the closing line: the file check,
 // the ship and player scans, and the search with its reports and repairs.
 // All of the run's state lives here.
@@ -81,13 +86,16 @@ class RepairRun {
 
   // crowded_ship.cpp
   // REQUIRES: activeOccupants are the ship's active players, in increasing number.
-  void fixCrowdedShip(const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
+  void fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
   std::int32_t lowestFreeShip();
+  void printNoShipRecord(const std::string& name);
 
   // new_ship.cpp
-  // Builds player p's new ship, writes it as ship shipNumber and the player's
-  // record, as given, with the new ship number: both, or neither.
-  void giveNewShip(std::int32_t p, PlayerRecord player, std::int32_t shipNumber);
+  // Builds player p, of crowded ship i, a new ship in the free record
+  // shipNumber (or the next one free, should another writer have filled it
+  // meanwhile) and moves him onto it: both records, or neither. Decided on
+  // the records as they are at the moment of writing.
+  void giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber);
 
   // Prints text and ends the line.
   void printLine(std::string_view text = {});

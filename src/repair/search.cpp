@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "data/owner_code.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
@@ -50,7 +52,7 @@ void RepairRun::judgeShip(std::int32_t i) {
   if (crowded) {
     printLine(kErrorCrowded);
     ++problemCount_;
-    fixCrowdedShip(ship, activeOccupantList);
+    fixCrowdedShip(i, ship, activeOccupantList);
   }
   if (deletedWithPlayer) {
     printLine(kErrorDeleted);
@@ -113,6 +115,14 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
   const char key = readChoice("YN");
   printLine(std::string(1, key));
   if (key != 'Y') return;
+  // The game may have written the ship while the question waited: the
+  // repair is decided on the record as it is now.
+  ShipRecord now;
+  shipFile_->readRecord(i, now.bytes());
+  if (!std::ranges::equal(now.bytes(), ship.bytes())) {
+    console_.error("ship " + numberText(i) + " changed since it was reported and was left alone");
+    return;
+  }
   // In use already (only its sector makes it count as deleted): setting
   // InUse again would change no byte, and only the game can place a ship.
   if (ship.inUse() != 0) {

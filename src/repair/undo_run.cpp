@@ -6,6 +6,7 @@
 #include "data/undo_journal.h"
 #include "platform/failure.h"
 #include "repair/exit_status.h"
+#include "repair/repair_run.h"
 
 namespace gx {
 
@@ -18,6 +19,7 @@ std::string recordName(const JournalEntry& e) {
 
 int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
          UndoSettings settings) {
+  if (!settings.dryRun) lockDataDirectory(dataFiles, console);
   const JournalContents journal = readJournal(journalFiles, journalName);
   if (journal.tornHeader) {
     console.print("Note: the journal's header was cut off, so the run wrote no record; nothing to put back\n");

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@ namespace gx {
 
 std::string fileErrorText(int error) {
   if (error == kNotRegularFile) return "not a regular file";
+  if (error == kLockHeld) return "another holds its lock";
   return std::strerror(error);
 }
 
@@ -122,6 +124,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
   ~PosixFileSystem() override {
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
   }
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -135,8 +138,27 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
+  int lockDirectory() override {
+    if (lockFd_ >= 0) return 0;
+    // A descriptor of its own, so that the lock is this file system's alone.
+    const int fd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result;
+    do {
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno == EWOULDBLOCK ? kLockHeld : errno;
+      ::close(fd);
+      return error;
+    }
+    lockFd_ = fd;
+    return 0;
+  }
+
  private:
   int dirFd_;
+  int lockFd_ = -1;
 };
 
 }  // namespace

@@ -1,0 +1,197 @@
+// Beside a running game: what another writer puts into the files while a
+// question waits is never overwritten, and two repairs never run at once.
+
+#include <sys/wait.h>
+
+#include "program.h"
+#include "promises.h"
+#include "pty_session.h"
+#include "repair/repair_run.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+constexpr std::size_t kShip = 156;
+constexpr std::size_t kPlayer = 1426;
+
+// A crowd on ship 1 (Altair, its owner, and Rigel); ship 2 deleted with Vega
+// aboard; ships 3 and 4 empty, 4 the number past the end.
+fixture::GameData liveGame() {
+  fixture::GameData game;
+  game.shipRecords(4).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 1, .sector = 20});
+  game.add(Player{.number = 1, .name = "Altair", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Rigel", .sector = 21, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Wreck", .owner = 3, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 3, .name = "Vega", .sector = 9, .ship = 2});
+  return game;
+}
+
+// Runs the repair in memory; meanwhile runs the other writer just before
+// the key of the given position is read.
+struct LiveRun {
+  RunResult run(const std::string& keys, std::size_t atKey, std::function<void(MemoryFileSystem&)> writer) {
+    putGame(files, game);
+    CaptureConsole console;
+    ScriptedBytes bytes(keys);
+    bytes.hook = [&] {
+      if (bytes.used() == atKey && writer) {
+        writer(files);
+        writer = nullptr;
+      }
+    };
+    KeyReader keyReader(bytes);
+    FixedClock clock(sampleTime());
+    ListedRandom random({0.5});
+    RepairRun repair({files, console, keyReader, clock, random});
+    RunResult result;
+    result.exitStatus = repair.run();
+    console.flush();
+    result.out = console.out;
+    result.err = console.err;
+    return result;
+  }
+  fixture::Bytes file(const char* name) const { return files.get(name); }
+  fixture::Bytes record(const char* name, int n, std::size_t length) const {
+    return fixture::recordOf(files.get(name), n, length);
+  }
+
+  fixture::GameData game = liveGame();
+  MemoryFileSystem files;
+};
+
+void poke(MemoryFileSystem& files, const char* name, std::size_t at, std::uint8_t value) {
+  fixture::Bytes bytes = files.get(name);
+  if (bytes.size() <= at) bytes.resize(at + 1, 0);
+  bytes[at] = value;
+  // Written in place, as the game writes a record: the same file.
+  std::unique_ptr<RandomFile> file;
+  ASSERT_EQ(files.openRecordFile(name, false, &file), 0);
+  ASSERT_EQ(file->writeAt(at, std::span<const std::uint8_t>(&bytes[at], 1)), 0);
+}
+
+TEST(RunningGame, APlayerRecordChangedAtTheQuestionKeepsTheChange) {
+  LiveRun live;
+  // Rigel's record changes one byte that no repair names while "give Rigel a
+  // new ship?" waits (keys: y to him, 1, then n to the undelete).
+  const RunResult result = live.run("y1n", 0, [](MemoryFileSystem& files) {
+    poke(files, "GXUSER.DAT", 2 * kPlayer + 500, 0x5A);
+  });
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("in record 3 \r\n"), std::string::npos);
+  fixture::Bytes expected = fixture::recordOf(live.game.playerFile, 2, kPlayer);
+  expected[500] = 0x5A;
+  expected[1418] = 3;
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer), expected);
+}
+
+TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
+  LiveRun live;
+  const RunResult result = live.run("ny", 1, [](MemoryFileSystem& files) {
+    poke(files, "GXSHIP.DAT", 2 * kShip + 120, 0x77);
+  });
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "gxshpfix: ship 2 changed since it was reported and was left alone\n");
+  EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
+  fixture::Bytes expected = fixture::recordOf(live.game.shipFile, 2, kShip);
+  expected[120] = 0x77;
+  EXPECT_EQ(live.record("GXSHIP.DAT", 2, kShip), expected);
+}
+
+TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
+  LiveRun live;
+  // Another writer puts a ship into record 3 while the question waits: the
+  // new ship goes to 4, the number past the end.
+  fixture::Bytes other(kShip, 0x33);
+  other[0] = 5;
+  other[88] = 1;
+  const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
+    std::unique_ptr<RandomFile> file;
+    ASSERT_EQ(files.openRecordFile("GXSHIP.DAT", false, &file), 0);
+    ASSERT_EQ(file->writeAt(3 * kShip, other), 0);
+  });
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "gxshpfix: ship 3 was taken by another writer since the scan; looking further\n");
+  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"),
+            std::string::npos);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 3, kShip), other);
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer)[1418], 4);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 4, kShip)[106], 2);
+}
+
+TEST(RunningGame, APlayerWhoMovedAtTheQuestionGetsNoShip) {
+  struct Case {
+    std::size_t at;
+    std::uint8_t value;
+    const char* message;
+  } cases[] = {
+      {1418, 0, "gxshpfix: player 2 is no longer aboard ship 1 but aboard ship 0; no new ship was built for him\n"},
+      {1405, 0, "gxshpfix: player 2 is no longer an active player; no new ship was built for him\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    LiveRun live;
+    const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
+      poke(files, "GXUSER.DAT", 2 * kPlayer + c.at, c.value);
+    });
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+    EXPECT_EQ(live.file("GXSHIP.DAT"), live.game.shipFile);
+  }
+}
+
+class RunningGameOnATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    liveGame().writeTo(dir.path());
+    before = GameFiles::readFrom(dir.path());
+    session = std::make_unique<PtySession>(dir.path());
+    ASSERT_TRUE(session->waitFor("Do you want to give Rigel a new ship? (Y/N) ")) << session->screen();
+  }
+  TempDir dir;
+  GameFiles before;
+  std::unique_ptr<PtySession> session;
+};
+
+TEST_F(RunningGameOnATerminal, TheGamesWriteAtAQuestionIsKept) {
+  // The game writes Rigel's record while the question waits.
+  fixture::Bytes players = fixture::readFile(dir.file("GXUSER.DAT"));
+  players[2 * kPlayer + 700] ^= 0xFF;
+  fixture::writeFile(dir.file("GXUSER.DAT"), players);  // in place: same file
+  session->type("y1");
+  ASSERT_TRUE(session->waitFor("in record 3 ")) << session->screen();
+  session->type("n");
+  const int status = session->wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  players[2 * kPlayer + 1418] = 3;
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), players);
+}
+
+TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
+  const ProgramResult second = runProgram(dir.path(), "y1y", {});
+  EXPECT_EQ(second.exitStatus, 2);
+  EXPECT_EQ(second.err,
+            "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing was "
+            "done\n");
+  const ProgramResult check = runProgram(dir.path(), "", {"-n"});
+  EXPECT_EQ(check.exitStatus, 4) << "a check takes no lock and works beside a waiting repair";
+  const GameFiles between = GameFiles::readFrom(dir.path());
+  EXPECT_EQ(between.ship, before.ship);
+  EXPECT_EQ(between.player, before.player);
+  session->type("y1y");
+  ASSERT_TRUE(session->waitFor("*** FIXED ***")) << session->screen();
+  const int status = session->wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")).size(), 4u * kShip) << "the first run's repairs are whole";
+}
+
+}  // namespace
+}  // namespace gx::testing
