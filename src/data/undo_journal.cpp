@@ -135,32 +135,49 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   }
 
   std::size_t at = kJournalHeaderSize;
+  const auto damagedAt = [&](std::size_t offset, const std::string& what) {
+    return damaged("entry " + std::to_string(contents.entries.size() + 1) + " at offset " + std::to_string(offset) +
+                   " " + what);
+  };
+  constexpr std::size_t kSmallestEntry = kEntryHead + 2 * ShipRecord::kLength + 4;
   while (at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
-    const std::optional<JournalFile> code = left >= kEntryHead ? journalFileOf(bytes[at]) : std::nullopt;
+    if (left < kEntryHead) {
+      // Cut inside its head: nothing is known of it but that it was begun.
+      contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
+      break;
+    }
+    const std::optional<JournalFile> code = journalFileOf(bytes[at]);
     const std::size_t length = code ? journalRecordLength(*code) : 0;
     const std::size_t entrySize = kEntryHead + 2 * length + 4;
-    const bool headSane = left >= kEntryHead && length != 0 && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
-    const bool whole = headSane && left >= entrySize &&
-                       get(bytes, at + entrySize - 4, 4) == crcOf(bytes.data() + at, entrySize - 4);
-    if (!whole) {
-      // Only the last entry may be torn: its bytes run to the end of the
-      // journal, and there are no more of them than one entry holds.
-      const std::size_t mostTorn = headSane ? entrySize : kLargestEntry;
-      if (left > mostTorn) {
-        throw damaged("entry " + std::to_string(contents.entries.size() + 1) +
-                      (headSane ? " fails its CRC" : " is not a record of a data file"));
-      }
-      contents.tornEntry = true;
+    const std::uint64_t number = get(bytes, at + 4, 4);
+    const bool headSane = code && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
+    if (!headSane) {
+      // A cut leaves what it keeps of a head as it was written: a head that
+      // makes no sense is damage, unless too few bytes follow it for any
+      // entry at all (a tail a crash left unwritten).
+      if (left >= kSmallestEntry) throw damagedAt(at, "is not a record of a data file");
+      contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
       break;
+    }
+    if (number < 1 || number > 32767) {
+      throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
+                    std::to_string(number) + ", which no ship or player has");
+    }
+    if (left < entrySize) {
+      TornEntry torn{at, true, *code, static_cast<std::uint32_t>(number), {}};
+      const std::size_t kept = std::min(left - kEntryHead, length);
+      torn.beforePrefix.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + kept));
+      contents.torn = std::move(torn);
+      break;
+    }
+    if (get(bytes, at + entrySize - 4, 4) != crcOf(bytes.data() + at, entrySize - 4)) {
+      throw damagedAt(at, "fails its CRC");
     }
     JournalEntry entry;
     entry.file = *code;
-    entry.number = static_cast<std::uint32_t>(get(bytes, at + 4, 4));
-    if (entry.number < 1 || entry.number > 32767) {
-      throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
-                    std::to_string(entry.number) + ", which no ship or player has");
-    }
+    entry.number = static_cast<std::uint32_t>(number);
     entry.lengthBefore = get(bytes, at + 8, 8);
     entry.before.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
                         bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length));

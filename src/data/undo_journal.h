@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,14 +66,25 @@ class UndoJournal {
   std::uint64_t end_ = 0;
 };
 
-struct JournalContents {
-  std::vector<JournalEntry> entries;  // oldest first
-  bool tornEntry = false;   // the last entry was cut off and is left out
-  bool tornHeader = false;  // the header itself was cut off: nothing was recorded
+// What survives of a last entry that was cut short.
+struct TornEntry {
+  std::uint64_t offset = 0;  // where it begins in the journal
+  bool headWhole = false;    // when false, nothing more is known
+  JournalFile file = JournalFile::kShip;
+  std::uint32_t number = 0;
+  std::vector<std::uint8_t> beforePrefix;  // the first bytes of its before-image
 };
 
-// Reads a whole journal. A last entry that was cut off (too short, or its
-// CRC fails) ends it; damage anywhere else throws RunFailure.
+struct JournalContents {
+  std::vector<JournalEntry> entries;  // oldest first
+  std::optional<TornEntry> torn;      // the last entry, cut short
+  bool tornHeader = false;            // the header itself was cut off: nothing was recorded
+};
+
+// Reads a whole journal. Only the last entry may be torn, and only by being
+// cut short; an entry of its whole length that fails its CRC, or a head that
+// makes no sense with the bytes of an entry after it, is damage and throws
+// RunFailure naming the journal and the offset.
 JournalContents readJournal(FileSystem& files, const std::string& name);
 
 }  // namespace gx

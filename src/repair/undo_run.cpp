@@ -1,8 +1,12 @@
 #include "repair/undo_run.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "data/data_file.h"
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "platform/failure.h"
 #include "repair/exit_status.h"
@@ -12,9 +16,252 @@ namespace gx {
 
 namespace {
 
-std::string recordName(const JournalEntry& e) {
-  return "record " + std::to_string(static_cast<std::uint64_t>(e.number) + 1) + " (" + journalEntity(e.file) + " " +
-         std::to_string(e.number) + ") of " + journalFileName(e.file);
+using Bytes = std::vector<std::uint8_t>;
+
+std::string recordName(JournalFile file, std::uint32_t number) {
+  return "record " + std::to_string(static_cast<std::uint64_t>(number) + 1) + " (" + journalEntity(file) + " " +
+         std::to_string(number) + ") of " + journalFileName(file);
+}
+
+std::string recordName(const JournalEntry& e) { return recordName(e.file, e.number); }
+
+// The writes of one record in the run, oldest first. Its states: states[0]
+// what the run found, states[k] what its k-th write left.
+struct Chain {
+  std::vector<std::size_t> entries;  // indexes into the journal's entries
+  std::vector<const Bytes*> states;
+  std::size_t undo = 0;       // how many of its writes are to be put back, newest first
+  bool torn = false;          // its newest write to put back was cut off
+  bool forced = false;        // it changed since the run, and --force puts back the run's bytes alone
+  Bytes forcedBytes;          // for a forced record: what it becomes
+  bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
+};
+
+bool isMix(const Bytes& now, const Bytes& a, const Bytes& b) {
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    if (now[k] != a[k] && now[k] != b[k]) return false;
+  }
+  return true;
+}
+
+class Undo {
+ public:
+  Undo(FileSystem& dataFiles, Console& console, UndoSettings settings)
+      : dataFiles_(dataFiles), console_(console), settings_(settings) {}
+
+  int run(const JournalContents& journal, const std::string& journalName);
+
+ private:
+  DataFile& file(JournalFile code) {
+    auto found = files_.find(code);
+    if (found == files_.end()) {
+      found = files_
+                  .emplace(code, openDataFile(dataFiles_, journalFileName(code), journalRecordLength(code),
+                                              journalEntity(code), settings_.dryRun))
+                  .first;
+    }
+    return found->second;
+  }
+  Bytes read(JournalFile code, std::uint32_t number) {
+    Bytes now(journalRecordLength(code));
+    file(code).readRecord(static_cast<std::int32_t>(number), now);
+    return now;
+  }
+  // One line of what the undo does, or in a dry run would do.
+  // An active player who names ship n now and whose record the journal
+  // does not put back, if any.
+  std::optional<std::int32_t> strandedPlayer(std::uint32_t n,
+                                             const std::map<std::pair<JournalFile, std::uint32_t>, Chain>& chains) {
+    DataFile& players = file(JournalFile::kPlayer);
+    const std::uint64_t count = players.fileLength() / PlayerRecord::kLength;
+    PlayerRecord player;
+    for (std::uint64_t p = 1; p < count; ++p) {
+      players.readRecord(static_cast<std::int32_t>(p), player.bytes());
+      if (player.isEmpty() || !player.isActive() || player.shipNumber() != n) continue;
+      auto own = chains.find({JournalFile::kPlayer, static_cast<std::uint32_t>(p)});
+      if (own == chains.end() || own->second.undo == 0) return static_cast<std::int32_t>(p);
+    }
+    return std::nullopt;
+  }
+
+  void say(std::string line) {
+    if (settings_.dryRun) {
+      line = "Would " + line;
+    } else {
+      line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    }
+    console_.print(line + "\n");
+  }
+
+  FileSystem& dataFiles_;
+  Console& console_;
+  UndoSettings settings_;
+  std::map<JournalFile, DataFile> files_;
+};
+
+int Undo::run(const JournalContents& journal, const std::string& journalName) {
+  const std::vector<JournalEntry>& entries = journal.entries;
+
+  // A last entry cut short: its record write never started, as the entry is
+  // made durable first; the record must show as much.
+  if (journal.torn && (!journal.torn->headWhole || journal.torn->beforePrefix.empty())) {
+    throw RunFailure("the undo journal " + journalName + " was cut off inside its entry at offset " +
+                     std::to_string(journal.torn->offset) +
+                     ", too early to tell whether that entry's record write was made; nothing was put back");
+  }
+  if (journal.torn) {
+    const TornEntry& t = *journal.torn;
+    const Bytes now = read(t.file, t.number);
+    if (!std::equal(t.beforePrefix.begin(), t.beforePrefix.end(), now.begin())) {
+      throw RunFailure("the undo journal " + journalName + " is damaged: its last entry, at offset " +
+                       std::to_string(t.offset) + ", was cut off, yet " + recordName(t.file, t.number) +
+                       " no longer holds what it held before that entry's write; nothing was put back");
+    }
+  }
+  if (journal.torn) {
+    console_.print("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
+  }
+
+  std::map<std::pair<JournalFile, std::uint32_t>, Chain> chains;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    Chain& chain = chains[{entries[k].file, entries[k].number}];
+    if (chain.entries.empty()) chain.states.push_back(&entries[k].before);
+    chain.entries.push_back(k);
+    chain.states.push_back(&entries[k].after);
+  }
+
+  // The ship file: how long it was before the run, and where the run's own
+  // writes left its end. Only what the run appended may ever be cut off.
+  std::optional<std::uint64_t> shipLengthBefore;
+  std::uint64_t shipRunEnd = 0;
+  for (const JournalEntry& e : entries) {
+    if (e.file != JournalFile::kShip) continue;
+    if (!shipLengthBefore) shipLengthBefore = e.lengthBefore;
+    shipRunEnd = std::max({shipRunEnd, e.lengthBefore,
+                           (static_cast<std::uint64_t>(e.number) + 1) * journalRecordLength(e.file)});
+  }
+  std::uint64_t shipLengthNow = 0;
+  if (shipLengthBefore) shipLengthNow = file(JournalFile::kShip).fileLength();
+
+  // Every record is judged before anything is written.
+  int changed = 0;
+  for (auto& [key, chain] : chains) {
+    const auto [code, number] = key;
+    const std::uint64_t end = (static_cast<std::uint64_t>(number) + 1) * journalRecordLength(code);
+    const Bytes now = read(code, number);
+    // The first state that the record holds: the run's writes after it are
+    // the ones to put back (none, when it holds what the run found).
+    std::optional<std::size_t> state;
+    for (std::size_t s = 0; s < chain.states.size() && !state; ++s) {
+      if (now == *chain.states[s]) state = s;
+    }
+    if (!state) {
+      // A write cut off by a power cut: every byte is the before or the after image.
+      for (std::size_t s = 1; s < chain.states.size() && !state; ++s) {
+        if (isMix(now, *chain.states[s - 1], *chain.states[s])) {
+          state = s;
+          chain.torn = true;
+        }
+      }
+    }
+    if (state) {
+      chain.undo = *state;
+    } else {
+      console_.error(recordName(code, number) + " has changed since the run: it holds neither what the run wrote " +
+                     "nor what it found there");
+      ++changed;
+      chain.undo = chain.entries.size();
+      chain.forced = true;
+      // Only the bytes that the run's writes changed go back.
+      chain.forcedBytes = now;
+      const Bytes& found = *chain.states[0];
+      for (std::size_t s = 1; s < chain.states.size(); ++s) {
+        const Bytes& before = *chain.states[s - 1];
+        const Bytes& after = *chain.states[s];
+        for (std::size_t b = 0; b < now.size(); ++b) {
+          if (before[b] != after[b]) chain.forcedBytes[b] = found[b];
+        }
+      }
+    }
+    // Never a write past the end of a file as it is now: it would grow it.
+    const std::uint64_t lengthNow = code == JournalFile::kShip ? shipLengthNow : file(code).fileLength();
+    if (chain.undo > 0 && end > lengthNow) chain.pastTheEnd = true;
+  }
+  if (changed > 0 && !settings_.force) {
+    console_.error("nothing was put back; --force puts the records back all the same");
+    return kExitFailure;
+  }
+
+  // A ship that the undo takes back must leave no active player aboard a
+  // record that is no longer his ship: every player who names it now must
+  // have his own write in the journal, to be put back with it. (A journal cut
+  // short, or the game moving a player aboard since, would strand him.)
+  if (!settings_.force) {
+    for (const auto& [key, chain] : chains) {
+      if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd) continue;
+      // An undelete changes the in-use byte alone: its ship stays the
+      // ship its players were aboard before the run.
+      bool newShip = false;
+      for (std::size_t k = 1; k < chain.states.size(); ++k) {
+        for (std::size_t b = 0; b < chain.states[k]->size(); ++b) {
+          if (b != ShipRecord::kInUse && (*chain.states[k])[b] != (*chain.states[k - 1])[b]) newShip = true;
+        }
+      }
+      if (!newShip) continue;
+      if (const std::optional<std::int32_t> p = strandedPlayer(key.second, chains)) {
+        throw RunFailure("player " + std::to_string(*p) + " names ship " + std::to_string(key.second) +
+                         ", which this undo would take back, and the journal " + journalName +
+                         " holds no write of his; nothing was put back");
+      }
+    }
+  }
+
+  bool anything = false;
+  // Newest write first.
+  for (std::size_t k = entries.size(); k-- > 0;) {
+    const JournalEntry& e = entries[k];
+    Chain& chain = chains.at({e.file, e.number});
+    const std::size_t position =
+        static_cast<std::size_t>(std::find(chain.entries.begin(), chain.entries.end(), k) - chain.entries.begin());
+    if (position >= chain.undo) continue;
+    if (chain.pastTheEnd) {
+      if (position + 1 == chain.undo) {
+        say("leave " + recordName(e) + " alone: it lies past the end of the file now");
+      }
+      continue;
+    }
+    anything = true;
+    if (chain.forced) {
+      // One write of the record: the bytes the run changed, as it found them.
+      if (position + 1 != chain.undo) continue;
+      if (!settings_.dryRun) file(e.file).writeRecord(static_cast<std::int32_t>(e.number), chain.forcedBytes);
+      say("put back the bytes the run changed in " + recordName(e) + ", forced");
+      continue;
+    }
+    if (!settings_.dryRun) file(e.file).writeRecord(static_cast<std::int32_t>(e.number), e.before);
+    say("put back " + recordName(e) +
+        (chain.torn && position + 1 == chain.undo ? ", whose write a crash had cut off" : ""));
+  }
+
+  // The ship file is cut back only where it ends exactly where the run left
+  // it; the player and corporation files never grow in a run and are never cut.
+  if (shipLengthBefore && shipRunEnd > *shipLengthBefore) {
+    if (shipLengthNow == shipRunEnd) {
+      if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*shipLengthBefore);
+      say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*shipLengthBefore) + " bytes");
+      anything = true;
+    } else if (shipLengthNow > shipRunEnd) {
+      say("leave " + std::string(kShipFileName) + " at " + std::to_string(shipLengthNow) +
+          " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
+    }
+  }
+  if (entries.empty()) {
+    console_.print("The journal records no write; nothing to put back\n");
+  } else if (!anything) {
+    console_.print("The files already are as before the run; nothing to put back\n");
+  }
+  console_.flush();
+  return kExitOk;
 }
 
 int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
@@ -22,58 +269,11 @@ int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& jou
   if (!settings.dryRun) lockDataDirectory(dataFiles, console);
   const JournalContents journal = readJournal(journalFiles, journalName);
   if (journal.tornHeader) {
-    console.print("Note: the journal's header was cut off, so the run wrote no record; nothing to put back\n");
+    console.error("the undo journal " + journalName +
+                  " was cut off inside its header, so the run wrote no record; nothing to put back");
     return kExitOk;
   }
-  if (journal.tornEntry) {
-    console.print("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
-  }
-
-  std::map<JournalFile, DataFile> files;
-  for (const JournalEntry& e : journal.entries) {
-    if (files.contains(e.file)) continue;
-    files.emplace(e.file, openDataFile(dataFiles, journalFileName(e.file), journalRecordLength(e.file),
-                                       journalEntity(e.file), settings.dryRun));
-  }
-
-  // Each record as the run left it must be what the run wrote there last or
-  // what it found there then: a write that a crash cut off may have reached
-  // the file or not.
-  std::map<std::pair<JournalFile, std::uint32_t>, const JournalEntry*> newest;
-  for (const JournalEntry& e : journal.entries) newest[{e.file, e.number}] = &e;
-  int changed = 0;
-  for (const auto& [key, e] : newest) {
-    std::vector<std::uint8_t> now(e->after.size());
-    files.at(e->file).readRecord(static_cast<std::int32_t>(e->number), now);
-    if (now != e->after && now != e->before) {
-      console.error(recordName(*e) + " has changed since the run: it holds neither what the run wrote nor what it " +
-                    "found there");
-      ++changed;
-    }
-  }
-  if (changed > 0 && !settings.force) {
-    console.error("nothing was put back; --force puts the records back all the same");
-    return kExitFailure;
-  }
-
-  const char* verb = settings.dryRun ? "Would put back " : "Put back ";
-  for (auto e = journal.entries.rbegin(); e != journal.entries.rend(); ++e) {
-    if (!settings.dryRun) files.at(e->file).writeRecord(static_cast<std::int32_t>(e->number), e->before);
-    console.print(verb + recordName(*e) + "\n");
-  }
-  // The length each file had before its first write in the run.
-  std::map<JournalFile, std::uint64_t> lengthBefore;
-  for (const JournalEntry& e : journal.entries) lengthBefore.emplace(e.file, e.lengthBefore);
-  for (const auto& [code, length] : lengthBefore) {
-    DataFile& file = files.at(code);
-    if (file.fileLength() <= length) continue;
-    if (!settings.dryRun) file.cutBack(length);
-    console.print(std::string(settings.dryRun ? "Would cut " : "Cut ") + file.name() + " back to " +
-                  std::to_string(length) + " bytes\n");
-  }
-  if (journal.entries.empty()) console.print("The journal records no write; nothing to put back\n");
-  console.flush();
-  return kExitOk;
+  return Undo(dataFiles, console, settings).run(journal, journalName);
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// An undo that a damaged journal cannot fool, that can be run again, and that
+// never cuts or grows what the run did not write. In memory, so that every
+// byte of a journal can be broken in turn.
+
+#include <gtest/gtest.h>
+
+#include "data/undo_journal.h"
+#include "faulty_files.h"
+#include "promises.h"
+#include "repair/repair_run.h"
+#include "repair/undo_run.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+constexpr std::size_t kShip = 156;
+constexpr std::size_t kPlayer = 1426;
+
+// Ship 1 in use and crowded with its owner Ann, Bo and Cy; ship 2 in use: the
+// only free number is 3, past the end.
+fixture::GameData fullGame() {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(5);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 1, .sector = 20});
+  game.add(Ship{.number = 2, .name = "Busy", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 21, .ship = 1});
+  game.add(Player{.number = 3, .name = "Cy", .sector = 22, .ship = 1});
+  return game;
+}
+
+struct Outcome {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// A repair run on files, journaled in journalName there.
+Outcome repair(MemoryFileSystem& files, const std::string& keys, const std::string& journalName) {
+  CaptureConsole console;
+  ScriptedBytes bytes(keys);
+  KeyReader keyReader(bytes);
+  FixedClock clock(sampleTime());
+  ListedRandom random({0.5});
+  RunSettings settings;
+  settings.journalFiles = &files;
+  settings.journalName = journalName;
+  RepairRun run({files, console, keyReader, clock, random}, settings);
+  Outcome o;
+  o.exitStatus = run.run();
+  console.flush();
+  o.out = console.out;
+  o.err = console.err;
+  return o;
+}
+
+Outcome undo(FileSystem& files, const std::string& journalName, UndoSettings settings = {}) {
+  CaptureConsole console;
+  Outcome o;
+  o.exitStatus = runUndo(files, files, journalName, console, settings);
+  console.flush();
+  o.out = console.out;
+  o.err = console.err;
+  return o;
+}
+
+class UndoTrust : public ::testing::Test {
+ protected:
+  // One new ship (appended as ship 3) for Bo; Cy finds no record.
+  void SetUp() override {
+    putGame(files, game);
+    ASSERT_EQ(repair(files, "y1", "j").exitStatus, 0);
+    repaired = GameFiles::takeFrom(files);
+    journal = files.get("j");
+    ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4));
+  }
+  void restore(const GameFiles& state) {
+    state.putInto(files);
+    files.put("j", journal);
+  }
+  GameFiles original() const { return {game.corpFile, game.shipFile, game.playerFile}; }
+  GameFiles now() const { return GameFiles::takeFrom(files); }
+
+  fixture::GameData game = fullGame();
+  MemoryFileSystem files;
+  GameFiles repaired;
+  fixture::Bytes journal;
+};
+
+bool same(const GameFiles& a, const GameFiles& b) { return a.corp == b.corp && a.ship == b.ship && a.player == b.player; }
+
+TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
+  int refused = 0;
+  for (std::size_t k = 0; k < journal.size(); ++k) {
+    SCOPED_TRACE("byte " + std::to_string(k));
+    restore(repaired);
+    fixture::Bytes broken = journal;
+    broken[k] ^= 0x01;
+    files.put("j", broken);
+    const Outcome o = undo(files, "j");
+    if (o.exitStatus == 0) {
+      EXPECT_TRUE(same(now(), original())) << o.out << o.err;
+    } else {
+      ++refused;
+      EXPECT_TRUE(same(now(), repaired)) << o.err;
+    }
+  }
+  EXPECT_EQ(refused, static_cast<int>(journal.size())) << "every flip is seen";
+}
+
+TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWhole) {
+  // A journal cut at an entry's end is one whose run stopped there: it holds
+  // only the header (the run wrote nothing, as far as it knows), or the ship's
+  // entry alone, whose undo would strand Bo, who names the ship.
+  for (std::size_t length = 0; length < journal.size(); ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    restore(repaired);
+    files.put("j", fixture::Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(length)));
+    const Outcome o = undo(files, "j");
+    if (length <= kJournalHeaderSize) {
+      EXPECT_EQ(o.exitStatus, 0);
+      EXPECT_TRUE(same(now(), repaired));
+      EXPECT_NE((o.out + o.err).find("nothing to put back"), std::string::npos) << o.out << o.err;
+    } else if (o.exitStatus == 0) {
+      EXPECT_TRUE(same(now(), original())) << o.out;
+    } else {
+      EXPECT_TRUE(same(now(), repaired)) << o.err;
+    }
+  }
+  restore(repaired);
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  EXPECT_EQ(undo(files, "j").err,
+            "gxshpfix: player 2 names ship 3, which this undo would take back, and the journal j holds no write of "
+            "his; nothing was put back\n");
+}
+
+TEST_F(UndoTrust, ACutJournalWhoseRunNeverReachedTheRecordIsLeftOut) {
+  // The run stopped inside the player's entry: his record never moved.
+  GameFiles partly = repaired;
+  partly.player = game.playerFile;
+  for (std::size_t cut : {std::size_t{20}, std::size_t{1000}, 2 * kPlayer}) {
+    SCOPED_TRACE(cut);
+    restore(partly);
+    files.put("j", fixture::Bytes(journal.begin(),
+                                  journal.begin() + static_cast<std::ptrdiff_t>(kJournalHeaderSize + 16 + 2 * kShip +
+                                                                                4 + cut)));
+    const Outcome o = undo(files, "j");
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(same(now(), original()));
+  }
+}
+
+TEST_F(UndoTrust, AnUndoStoppedAtAnyOperationCompletesWhenRunAgain) {
+  long total = 0;
+  {
+    restore(repaired);
+    FaultyFileSystem counting(files, 0, 0);
+    ASSERT_EQ(undo(counting, "j").exitStatus, 0);
+    total = static_cast<long>(counting.operations().size());
+  }
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    restore(repaired);
+    FaultyFileSystem faulty(files, k, EIO);
+    const Outcome stopped = undo(faulty, "j");
+    EXPECT_NE(stopped.exitStatus, 0);
+    const Outcome again = undo(files, "j");
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_TRUE(same(now(), original()));
+  }
+}
+
+TEST_F(UndoTrust, AFinishedUndoRunAgainWritesNothing) {
+  ASSERT_EQ(undo(files, "j").exitStatus, 0);
+  ASSERT_TRUE(same(now(), original()));
+  RecordingFileSystem recording(files);
+  const Outcome again = undo(recording, "j");
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.out, "The files already are as before the run; nothing to put back\n");
+  EXPECT_TRUE(recording.writes.empty());
+  EXPECT_TRUE(same(now(), original()));
+}
+
+TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
+  GameFiles torn = repaired;
+  torn.ship = game.shipFile;
+  torn.ship.resize(4 * kShip, 0);
+  std::copy_n(repaired.ship.begin() + 3 * kShip, 80, torn.ship.begin() + 3 * kShip);
+  restore(torn);
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  EXPECT_NE(o.out.find("Put back record 4 (ship 3) of GXSHIP.DAT, whose write a crash had cut off\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_TRUE(same(now(), original()));
+}
+
+TEST_F(UndoTrust, ForceKeepsTheBytesTheRunNeverChanged) {
+  GameFiles later = repaired;
+  later.player[2 * kPlayer + 500] ^= 0xFF;  // the game changed Bo's credits
+  restore(later);
+  EXPECT_EQ(undo(files, "j").exitStatus, 2);
+  const Outcome forced = undo(files, "j", {.force = true});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_NE(forced.out.find("Put back the bytes the run changed in record 3 (player 2) of GXUSER.DAT, forced"),
+            std::string::npos)
+      << forced.out;
+  fixture::Bytes expected = game.playerFile;
+  expected[2 * kPlayer + 500] ^= 0xFF;
+  EXPECT_EQ(now().player, expected);
+  EXPECT_EQ(now().ship, game.shipFile);
+}
+
+TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
+  GameFiles later = repaired;
+  later.player.resize(later.player.size() + kPlayer, 0x44);  // a player registered
+  fixture::Bytes theirs(kShip, 0x55);
+  later.ship.insert(later.ship.end(), theirs.begin(), theirs.end());  // and the game appended a ship
+  restore(later);
+  const Outcome shown = undo(files, "j", {.dryRun = true});
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  std::string would;
+  for (std::size_t at = 0; at < o.out.size();) {
+    const std::size_t end = o.out.find('\n', at) + 1;
+    std::string line = o.out.substr(at, end - at);
+    line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    would += "Would " + line;
+    at = end;
+  }
+  EXPECT_EQ(shown.out, would) << "the dry run says what the undo does";
+  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes"), std::string::npos) << o.out;
+  fixture::Bytes ships = game.shipFile;
+  ships.resize(4 * kShip, 0);
+  ships.insert(ships.end(), theirs.begin(), theirs.end());
+  EXPECT_EQ(now().ship, ships) << "the run's ship is a free record again, the game's is kept";
+  fixture::Bytes players = game.playerFile;
+  players.resize(players.size() + kPlayer, 0x44);
+  EXPECT_EQ(now().player, players);
+}
+
+TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {
+  GameFiles later = repaired;
+  later.ship.resize(3 * kShip);  // the run's ship cut off by another hand
+  restore(later);
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  EXPECT_EQ(o.out, "Put back record 3 (player 2) of GXUSER.DAT\n");
+  EXPECT_EQ(now().ship, game.shipFile);
+  EXPECT_EQ(now().player, game.playerFile);
+}
+
+TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
+  // A second run gives Cy a ship, appended as ship 4.
+  ASSERT_EQ(repair(files, "y1", "k").exitStatus, 0);
+  ASSERT_EQ(now().ship.size(), 5u * kShip);
+  const Outcome first = undo(files, "j");
+  EXPECT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_EQ(now().ship.size(), 5u * kShip) << "the second run's ship is still there";
+  EXPECT_EQ(fixture::recordOf(now().ship, 4, kShip)[106], 3) << "Cy's";
+  const Outcome second = undo(files, "k");
+  EXPECT_EQ(second.exitStatus, 0) << second.err;
+  fixture::Bytes ships = game.shipFile;
+  ships.resize(4 * kShip, 0);  // ship 3 a free record, cut no further than the second run's start
+  EXPECT_EQ(now().ship, ships);
+  EXPECT_EQ(now().player, game.playerFile);
+}
+
+TEST_F(UndoTrust, AJournalCutInsideItsHeaderSaysSo) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{5}}) {
+    SCOPED_TRACE(length);
+    files.put("j", fixture::Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(length)));
+    const Outcome o = undo(files, "j");
+    EXPECT_EQ(o.exitStatus, 0);
+    EXPECT_EQ(o.err,
+              "gxshpfix: the undo journal j was cut off inside its header, so the run wrote no record; nothing to "
+              "put back\n");
+  }
+}
+
+TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
+  fixture::GameData game;
+  game.shipRecords(7).playerRecords(7);
+  for (int n = 1; n <= 5; ++n) {
+    game.add(Ship{.number = n, .name = "Ghost", .owner = static_cast<std::int16_t>(n), .sector = 0, .inUse = 0});
+    game.add(Player{.number = n, .name = "P", .sector = 9, .ship = static_cast<std::uint16_t>(n)});
+  }
+  MemoryFileSystem files;
+  putGame(files, game);
+  ASSERT_EQ(repair(files, "yyyyy", "j").exitStatus, 0);
+  const GameFiles repaired = GameFiles::takeFrom(files);
+  const fixture::Bytes journal = files.get("j");
+  for (std::size_t k = kJournalHeaderSize; k < kJournalHeaderSize + 16; ++k) {
+    SCOPED_TRACE("byte " + std::to_string(k));
+    fixture::Bytes broken = journal;
+    broken[k] ^= 0x01;
+    files.put("j", broken);
+    const Outcome o = undo(files, "j");
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_NE(o.err.find("the undo journal j is damaged"), std::string::npos) << o.err;
+    EXPECT_TRUE(same(GameFiles::takeFrom(files), repaired));
+  }
+}
+
+}  // namespace
+}  // namespace gx::testing
