@@ -1,24 +1,25 @@
 #include "options.h"
 
-#include <getopt.h>
-
 #include <string_view>
+#include <vector>
 
 namespace gx {
 
 namespace {
 
-enum LongOnly { kVersionOption = 256, kUndoFileOption, kUndoOption, kForceOption };
+enum class Option { kCheck, kDirectory, kHelp, kVersion, kUndoFile, kUndo, kForce };
 
-const struct option kLongOptions[] = {
-    {"check", no_argument, nullptr, 'n'},
-    {"directory", required_argument, nullptr, 'C'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption},
-    {"undo-file", required_argument, nullptr, kUndoFileOption},
-    {"undo", required_argument, nullptr, kUndoOption},
-    {"force", no_argument, nullptr, kForceOption},
-    {nullptr, 0, nullptr, 0},
+struct LongOption {
+  std::string_view name;
+  bool takesArgument;
+  Option option;
+};
+
+constexpr LongOption kLongOptions[] = {
+    {"check", false, Option::kCheck},     {"directory", true, Option::kDirectory},
+    {"help", false, Option::kHelp},       {"version", false, Option::kVersion},
+    {"undo-file", true, Option::kUndoFile}, {"undo", true, Option::kUndo},
+    {"force", false, Option::kForce},
 };
 
 Options usageError(std::string error) {
@@ -28,55 +29,121 @@ Options usageError(std::string error) {
   return options;
 }
 
+// What the user typed, fit to be shown: control bytes as '?'.
+std::string shown(std::string_view typed) {
+  std::string text(typed);
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
   Options options;
   bool journal = false;
   bool undo = false;
-  opterr = 0;  // the messages are ours
-  optind = 0;  // start afresh: getopt keeps its place between calls
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":nC:h", kLongOptions, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'n':
+  const auto take = [&](Option option, const std::string& value) -> std::optional<Options> {
+    switch (option) {
+      case Option::kCheck:
         options.checkOnly = true;
         break;
-      case 'C':
-        options.directory = optarg;
+      case Option::kDirectory:
+        options.directory = value;
         break;
-      case 'h':
+      case Option::kHelp:
         options.action = Options::Action::kHelp;
         break;
-      case kVersionOption:
+      case Option::kVersion:
         options.action = Options::Action::kVersion;
         break;
-      case kUndoFileOption:
-        if (undo) return usageError("--undo-file and --undo do not go together");
-        options.undoFile = optarg;
-        journal = true;
+      case Option::kUndoFile:
+      case Option::kUndo:
+        if ((option == Option::kUndo && journal) || (option == Option::kUndoFile && undo)) {
+          return usageError("--undo-file and --undo do not go together");
+        }
+        options.undoFile = value;
+        (option == Option::kUndo ? undo : journal) = true;
         break;
-      case kUndoOption:
-        if (journal) return usageError("--undo-file and --undo do not go together");
-        options.undoFile = optarg;
-        undo = true;
-        break;
-      case kForceOption:
+      case Option::kForce:
         options.force = true;
         break;
-      case ':':
-        if (std::string_view(argv[optind - 1]).starts_with("--")) {
-          return usageError(std::string("option ") + argv[optind - 1] + " needs an argument");
-        }
-        return usageError(std::string("option -") + static_cast<char>(optopt) + " needs an argument");
-      default:
-        if (optopt != 0) return usageError(std::string("unknown option -") + static_cast<char>(optopt));
-        return usageError(std::string("unknown option ") + argv[optind - 1]);
     }
+    return std::nullopt;
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      if (i + 1 < argc) return usageError("unexpected argument '" + shown(argv[i + 1]) + "'");
+      break;
+    }
+    if (arg.starts_with("--")) {
+      const std::size_t equals = arg.find('=');
+      const std::string_view name = arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
+      const std::string typed = "--" + shown(name);
+      const LongOption* found = nullptr;
+      std::vector<const LongOption*> candidates;
+      for (const LongOption& o : kLongOptions) {
+        if (o.name == name) {
+          found = &o;
+          break;
+        }
+        if (!name.empty() && o.name.starts_with(name)) candidates.push_back(&o);
+      }
+      if (found == nullptr && candidates.size() == 1) found = candidates[0];
+      if (found == nullptr && candidates.size() > 1) {
+        std::string error = "option '" + typed + "' is ambiguous; possibilities:";
+        for (const LongOption* o : candidates) error += " '--" + std::string(o->name) + "'";
+        return usageError(error);
+      }
+      if (found == nullptr) return usageError("unrecognized option '" + typed + "'");
+      const std::string full = "--" + std::string(found->name);
+      std::string value;
+      if (found->takesArgument) {
+        if (equals != std::string_view::npos) {
+          value = std::string(arg.substr(equals + 1));
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          return usageError("option '" + full + "' requires an argument");
+        }
+      } else if (equals != std::string_view::npos) {
+        return usageError("option '" + full + "' doesn't allow an argument");
+      }
+      if (auto error = take(found->option, value)) return *error;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        const char c = arg[k];
+        if (c == 'n' || c == 'h') {
+          if (auto error = take(c == 'n' ? Option::kCheck : Option::kHelp, "")) return *error;
+        } else if (c == 'C') {
+          std::string value;
+          if (k + 1 < arg.size()) {
+            value = std::string(arg.substr(k + 1));
+          } else if (i + 1 < argc) {
+            value = argv[++i];
+          } else {
+            return usageError("option requires an argument -- 'C'");
+          }
+          if (auto error = take(Option::kDirectory, value)) return *error;
+          break;
+        } else {
+          return usageError("invalid option -- '" + shown(std::string_view(&arg[k], 1)) + "'");
+        }
+      }
+      continue;
+    }
+    return usageError("unexpected argument '" + shown(arg) + "'");
   }
-  if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
   if (options.force && !undo) return usageError("--force goes with --undo");
+  if (options.checkOnly && journal) {
+    return usageError("--check writes nothing, so it keeps no journal: --check and --undo-file do not go together");
+  }
   if (undo && options.action == Options::Action::kRun) options.action = Options::Action::kUndo;
   return options;
 }

@@ -37,7 +37,9 @@ TEST(ReadChoice, AcceptsAllowedKeysAndToneForEveryOther) {
       {"YN", "x1\r\n Y", 'Y', 5},
       {"YN", "\x1b[Ay", 'Y', 1},       // an arrow key: one tone
       {"YN", "\x1b[15~n", 'N', 1},     // F5: one tone
-      {"YN", "\x1bY", 'Y', 1},         // Esc, then Y
+      {"YN", "\x1bYn", 'N', 1},        // Alt-Y is no Y: one tone
+      {"YN", "\x1b\x1bn", 'N', 1},     // Alt-Esc: one tone
+      {"123", "\x1b" "12", '2', 1},    // Alt-1 is no 1
       {"YN", "\x1bOYn", 'N', 1},       // the Y of ESC O Y is no answer
       {"YN", "qzY", 'Y', 2},           // keys typed ahead
       {"YN", "\xf9y", 'Y', 1},         // 0xF9 is not "y"

@@ -41,8 +41,15 @@ TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
       {"\x1bOy", "{seq}"},              // the byte after ESC O is never an answer
       {"\x1b[Ay", "{seq}y"},
       {"\x1b", "{esc}"},                // ESC and then the end of input
-      {"\x1by", "{esc}y"},              // ESC and another byte: two keys
-      {"\x1b\x1b[B", "{esc}{seq}"},
+      {"\x1by", "{seq}"},               // Alt-Y: one key, never Y
+      {"\x1b" "1y", "{seq}y"},          // Alt-1, then y
+      {"\x1b\x1b", "{seq}"},            // Alt-Esc
+      {"\x1b\x1b[B", "{seq}"},          // Alt with an arrow
+      {"\x1b[M Y%y", "{seq}y"},         // a mouse click whose column byte is Y
+      {"\x1b[200~yes\x1b[201~n", "{seq}n"},  // a bracketed paste
+      {"\x1b[200~y\x1b\x1b[201~n", "{seq}n"},
+      {"\x1b[<0;12;5M", "{seq}"},         // an SGR mouse report
+      {"\x1b[I\x1b[O", "{seq}{seq}"},    // focus in and out
       {"\x1b[1\n", "{seq}\n"},          // cut short: the breaking byte is a key
       {"\x1b[12", "{seq}"},             // cut off by the end of input
   };

@@ -144,12 +144,28 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     std::vector<std::string> args;
     std::string first;
   } cases[] = {
-      {{"-x"}, "gxshpfix: unknown option -x\n"},
-      {{"--fix-everything"}, "gxshpfix: unknown option --fix-everything\n"},
+      {{"-x"}, "gxshpfix: invalid option -- 'x'\n"},
+      {{"-nx"}, "gxshpfix: invalid option -- 'x'\n"},
+      {{"--fix-everything"}, "gxshpfix: unrecognized option '--fix-everything'\n"},
+      {{"--\x1b[2J"}, "gxshpfix: unrecognized option '--?[2J'\n"},
       {{"GXSHIP.DAT"}, "gxshpfix: unexpected argument 'GXSHIP.DAT'\n"},
       {{"-n", "extra"}, "gxshpfix: unexpected argument 'extra'\n"},
-      {{"-C"}, "gxshpfix: option -C needs an argument\n"},
-      {{"--directory"}, "gxshpfix: option --directory needs an argument\n"},
+      {{"-n", "ex\x07tra"}, "gxshpfix: unexpected argument 'ex?tra'\n"},
+      // Every option that takes no value, given one.
+      {{"--check=yes"}, "gxshpfix: option '--check' doesn't allow an argument\n"},
+      {{"--help=me"}, "gxshpfix: option '--help' doesn't allow an argument\n"},
+      {{"--version=2"}, "gxshpfix: option '--version' doesn't allow an argument\n"},
+      {{"--undo", "j", "--force=1"}, "gxshpfix: option '--force' doesn't allow an argument\n"},
+      {{"--che=yes"}, "gxshpfix: option '--check' doesn't allow an argument\n"},
+      // Every option that needs one, without it.
+      {{"-C"}, "gxshpfix: option requires an argument -- 'C'\n"},
+      {{"--directory"}, "gxshpfix: option '--directory' requires an argument\n"},
+      {{"--undo-file"}, "gxshpfix: option '--undo-file' requires an argument\n"},
+      {{"--undo"}, "gxshpfix: option '--undo' requires an argument\n"},
+      // An abbreviation that fits two.
+      {{"--un", "j"}, "gxshpfix: option '--un' is ambiguous; possibilities: '--undo-file' '--undo'\n"},
+      {{"-n", "--undo-file", "j"},
+       "gxshpfix: --check writes nothing, so it keeps no journal: --check and --undo-file do not go together\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));

@@ -34,17 +34,26 @@ class ByteSource {
 // Turns bytes into keys. An escape sequence is one key: ESC "[" with
 // parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and a final byte
 // 0x40-0x7E (and the console's ESC "[" "[" plus one byte), or ESC "O" plus one
-// byte. ESC followed by anything else, or by nothing within the wait, is the Esc
-// key alone, and the byte after it is a key of its own.
+// byte. ESC followed by any other byte (ESC too) is an Alt combination, also
+// one key. ESC followed by nothing within the wait, or by the end of the
+// input, is the Esc key alone. An old-style mouse report (ESC "[" "M" and
+// three bytes) and a bracketed paste (ESC "[200~" through ESC "[201~") are one
+// key each. With utf8Keys, as on a terminal whose codeset is UTF-8, the bytes
+// of one UTF-8 character are one key too.
 class KeyReader {
  public:
   static constexpr int kEscapeWaitMs = 50;
-  explicit KeyReader(ByteSource& source) : source_(source) {}
+  static constexpr int kPasteWaitMs = 1000;
+  explicit KeyReader(ByteSource& source, bool utf8Keys = false) : source_(source), utf8_(utf8Keys) {}
   Key next();
 
  private:
   int nextByte(int waitMs);
+  Key escape();
+  void skipSequence(int introducer);
+  Key utf8Character(int lead);
   ByteSource& source_;
+  bool utf8_;
   std::optional<int> pushedBack_;
 };
 
