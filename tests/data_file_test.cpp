@@ -117,13 +117,13 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
     file.readRecord(12, buffer);
     FAIL() << "the read should have failed";
   } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.what(), "cannot read record 13 (ship 12) of GXSHIP.DAT: Input/output error");
+    EXPECT_STREQ(failure.what(), "cannot read ship 12 of GXSHIP.DAT (at byte 1872): Input/output error");
   }
   try {
     file.writeRecord(2, buffer);
     FAIL() << "the write should have failed";
   } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.what(), "cannot write record 3 (ship 2) of GXSHIP.DAT: Input/output error");
+    EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
   }
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
   EXPECT_THROW(file.writeRecord(3, buffer), RunFailure);

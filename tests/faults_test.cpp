@@ -107,7 +107,7 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       EXPECT_NE(r.err.find(failed.file), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
       if (failed.kind == "read" || failed.kind == "write" || failed.kind == "sync") {
-        EXPECT_NE(r.err.find(" record "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" (at byte "), std::string::npos) << r.err;
       }
     }
 
@@ -178,7 +178,7 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
   }
   const ProgramResult result = runProgram(mount.path(), "y1n");
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "gxshpfix: cannot write record 27 (ship 26) of GXSHIP.DAT: No space left on device\n");
+  EXPECT_EQ(result.err, "gxshpfix: cannot write ship 26 of GXSHIP.DAT (at byte 4056): No space left on device\n");
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
   EXPECT_TRUE(result.out.ends_with(kMenu + "1\r\n")) << result.out;
   EXPECT_EQ(fixture::readFile(mount.file("GXSHIP.DAT")), game.shipFile) << "the failed append is cut back";

@@ -84,7 +84,7 @@ TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
   const ProgramResult repaired = runProgram(mount.path(), "y");
   EXPECT_EQ(repaired.exitStatus, 2);
   EXPECT_TRUE(repaired.out.ends_with("Do you want to undelete this ship record? (Y/N) Y\r\n")) << repaired.out;
-  EXPECT_EQ(repaired.err, "gxshpfix: cannot write record 2 (ship 1) of GXSHIP.DAT: Read-only file system\n");
+  EXPECT_EQ(repaired.err, "gxshpfix: cannot write ship 1 of GXSHIP.DAT (at byte 156): Read-only file system\n");
   EXPECT_EQ(GameFiles::readFrom(mount.path()).ship, game.shipFile);
 }
 

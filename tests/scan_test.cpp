@@ -54,13 +54,13 @@ TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
     const char* message;
   } cases[] = {
       {-1000, 1,
-       "gxshpfix: ship 1 (record 2 of GXSHIP.DAT) has the owner code -1000, which does not fit the four places of an "
+       "gxshpfix: ship 1 of GXSHIP.DAT (at byte 156) has the owner code -1000, which does not fit the four places of an "
        "occupancy list (-999 to 9999); stopped before anything was written\n"},
       {10000, 1,
-       "gxshpfix: ship 1 (record 2 of GXSHIP.DAT) has the owner code 10000, which does not fit the four places of an "
+       "gxshpfix: ship 1 of GXSHIP.DAT (at byte 156) has the owner code 10000, which does not fit the four places of an "
        "occupancy list (-999 to 9999); stopped before anything was written\n"},
       {0, 10000,
-       "gxshpfix: player 10000 (record 10001 of GXUSER.DAT) is aboard ship 1, and his number is 10000, which does "
+       "gxshpfix: player 10000 of GXUSER.DAT (at byte 14260000) is aboard ship 1, and his number is 10000, which does "
        "not fit the four places of an occupancy list (-999 to 9999); stopped before anything was written\n"},
   };
   for (const Case& c : cases) {

@@ -66,10 +66,10 @@ TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
   EXPECT_EQ(shown.exitStatus, 0) << shown.err;
   // Newest entry first, then the appended ship is cut off again.
   const char* lines[] = {
-      "put back record 5 (player 4) of GXUSER.DAT", "put back record 6 (ship 5) of GXSHIP.DAT",
-      "put back record 4 (player 3) of GXUSER.DAT", "put back record 5 (ship 4) of GXSHIP.DAT",
-      "put back record 3 (player 2) of GXUSER.DAT", "put back record 4 (ship 3) of GXSHIP.DAT",
-      "put back record 2 (ship 1) of GXSHIP.DAT",   "cut GXSHIP.DAT back to 780 bytes",
+      "put back player 4 of GXUSER.DAT", "put back ship 5 of GXSHIP.DAT",
+      "put back player 3 of GXUSER.DAT", "put back ship 4 of GXSHIP.DAT",
+      "put back player 2 of GXUSER.DAT", "put back ship 3 of GXSHIP.DAT",
+      "put back ship 1 of GXSHIP.DAT",   "cut GXSHIP.DAT back to 780 bytes",
   };
   std::string wouldPutBack;
   std::string didPutBack;
@@ -214,7 +214,7 @@ TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
   const ProgramResult refused = undo();
   EXPECT_EQ(refused.exitStatus, 2);
   EXPECT_EQ(refused.err,
-            "gxshpfix: record 4 (ship 3) of GXSHIP.DAT has changed since the run: it holds neither what the run "
+            "gxshpfix: ship 3 of GXSHIP.DAT has changed since the run: it holds neither what the run "
             "wrote nor what it found there\n"
             "gxshpfix: nothing was put back; --force puts the records back all the same\n");
   EXPECT_EQ(GameFiles::readFrom(dir.path()).ship, ships);

@@ -193,7 +193,7 @@ TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
   restore(torn);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Put back record 4 (ship 3) of GXSHIP.DAT, whose write a crash had cut off\n"),
+  EXPECT_NE(o.out.find("Put back ship 3 of GXSHIP.DAT, whose write a crash had cut off\n"),
             std::string::npos)
       << o.out;
   EXPECT_TRUE(same(now(), original()));
@@ -206,7 +206,7 @@ TEST_F(UndoTrust, ForceKeepsTheBytesTheRunNeverChanged) {
   EXPECT_EQ(undo(files, "j").exitStatus, 2);
   const Outcome forced = undo(files, "j", {.force = true});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
-  EXPECT_NE(forced.out.find("Put back the bytes the run changed in record 3 (player 2) of GXUSER.DAT, forced"),
+  EXPECT_NE(forced.out.find("Put back the bytes the run changed in player 2 of GXUSER.DAT, forced"),
             std::string::npos)
       << forced.out;
   fixture::Bytes expected = game.playerFile;
@@ -249,7 +249,7 @@ TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_EQ(o.out, "Put back record 3 (player 2) of GXUSER.DAT\n");
+  EXPECT_EQ(o.out, "Put back player 2 of GXUSER.DAT\n");
   EXPECT_EQ(now().ship, game.shipFile);
   EXPECT_EQ(now().player, game.playerFile);
 }

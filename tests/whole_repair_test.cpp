@@ -46,7 +46,7 @@ TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenStopsBeforeTheShip) {
   const RunResult result = runInProcess(files, options);
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err,
-            "gxshpfix: cannot write record 2 (player 1) of GXUSER.DAT: Read-only file system\n");
+            "gxshpfix: cannot write player 1 of GXUSER.DAT (at byte 1426): Read-only file system\n");
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);
@@ -147,7 +147,7 @@ TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   const fixture::Bytes err = fixture::readFile(dir.file("err"));
   EXPECT_EQ(std::string(err.begin(), err.end()),
-            "gxshpfix: cannot write record 129 (ship 128) of GXSHIP.DAT: File too large\n");
+            "gxshpfix: cannot write ship 128 of GXSHIP.DAT (at byte 19968): File too large\n");
   const GameFiles now = GameFiles::readFrom(dir.path());
   EXPECT_EQ(now.ship, before.ship);
   EXPECT_EQ(now.player, before.player);

@@ -46,10 +46,12 @@ void DataFile::putBack(std::int32_t n, std::span<const std::uint8_t> before, std
 void DataFile::fail(const char* action, std::int32_t n, int error) const {
   std::string message = std::string("cannot ") + action;
   if (n >= 0) {
-    message += " record " + std::to_string(static_cast<std::int64_t>(n) + 1) + " (" + entity_ + " " +
-               std::to_string(n) + ") of";
+    message += " " + entity_ + " " + std::to_string(n) + " of " + name_ + " (at byte " +
+               std::to_string(recordOffset(n, recordLength_)) + ")";
+  } else {
+    message += " " + name_;
   }
-  message += " " + name_ + ": " + fileErrorText(error);
+  message += ": " + fileErrorText(error);
   throw RunFailure(message);
 }
 

@@ -133,6 +133,15 @@ void RepairRun::takeCounts() {
     throw RunFailure(std::string(kUserFileName) + " holds " + std::to_string(players + 1) +
                      " records, more than the 32768 that player numbers reach; nothing was changed");
   }
+  // A length that is not a whole number of records ends in a partial
+  // record: the run goes on, but the operator should know.
+  for (const auto& [file, length] : {std::pair{&*shipFile_, shipBytes}, std::pair{&*playerFile_, playerBytes}}) {
+    const std::uint64_t record = file == &*shipFile_ ? ShipRecord::kLength : PlayerRecord::kLength;
+    if (length % record == 0) continue;
+    console_.error(file->name() + " is " + std::to_string(length) + " bytes long, not a whole number of " +
+                   std::to_string(record) + "-byte records: its last record lacks " +
+                   std::to_string(record - length % record) + (record - length % record == 1 ? " byte" : " bytes"));
+  }
   shipCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount));
   playerCount_ = static_cast<std::int32_t>(players);
 }

@@ -25,8 +25,9 @@ void RepairRun::scanShips() {
   for (std::int32_t i = 1; i <= shipCount_; ++i) {
     shipFile_->readRecord(i, ship.bytes());
     if (!ship.isEmpty()) {
-      checkListable(ship.owner(), "ship " + numberText(i) + " (record " + numberText(i + 1) + " of " +
-                                      kShipFileName + ") has the owner code " + numberText(ship.owner()));
+      checkListable(ship.owner(), "ship " + numberText(i) + " of " + shipFile_->name() + " (at byte " +
+                                      std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
+                                      numberText(ship.owner()));
       occupancyList_[i].push_back(ship.owner());
     }
     if (ship.isFree()) freeShipTable_[i] = 1;
@@ -43,8 +44,9 @@ void RepairRun::scanPlayers() {
     // Ship number 0 means no ship, and a number beyond the ship file names no
     // ship that the search visits: such a player is aboard nothing.
     if (s == 0 || s > shipCount_) continue;
-    checkListable(p, "player " + numberText(p) + " (record " + numberText(p + 1) + " of " + kUserFileName +
-                         ") is aboard ship " + numberText(s) + ", and his number is " + numberText(p));
+    checkListable(p, "player " + numberText(p) + " of " + playerFile_->name() + " (at byte " +
+                         std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
+                         ", and his number is " + numberText(p));
     occupancyList_[s].push_back(p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.

@@ -19,8 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::string recordName(JournalFile file, std::uint32_t number) {
-  return "record " + std::to_string(static_cast<std::uint64_t>(number) + 1) + " (" + journalEntity(file) + " " +
-         std::to_string(number) + ") of " + journalFileName(file);
+  return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalFileName(file);
 }
 
 std::string recordName(const JournalEntry& e) { return recordName(e.file, e.number); }
