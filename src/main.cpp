@@ -27,7 +27,7 @@ int runRepair(const gx::Options& options, gx::Console& console) {
   const std::unique_ptr<gx::FileSystem> files = gx::openDirectory(options.directory.value_or(""), &error);
   if (!files) {
     console.error("cannot work in " + *options.directory + ": " + gx::fileErrorText(error));
-    return gx::kExitFailure;
+    return gx::kExitFileCheck;
   }
   // A journal is named from where the program started.
   const std::unique_ptr<gx::FileSystem> startFiles = gx::openDirectory("", &error);

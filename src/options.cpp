@@ -168,9 +168,9 @@ std::string helpText() {
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
-         "Exit status: 0 done (in a check, no problem found), 1 a data file could not\n"
-         "be opened, 2 a failure during the run, 4 a check found problems, 64 a wrong\n"
-         "command line.\n";
+         "Exit status: 0 done (in a check, no problem found), 1 the directory or a\n"
+         "data file could not be opened, 2 a failure during the run, 4 a check found\n"
+         "problems, 64 a wrong command line.\n";
 }
 
 std::string versionText() { return std::string("gxshpfix ") + GXSHPFIX_VERSION + "\n"; }

@@ -122,7 +122,7 @@ TEST(Directory, ADirectoryThatIsNotThereIsRefusedAndNothingIsCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     const ProgramResult result = runProgram(dir.path(), "", {"-C", c.path});
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
   }

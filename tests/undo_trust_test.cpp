@@ -282,6 +282,14 @@ TEST_F(UndoTrust, AJournalCutInsideItsHeaderSaysSo) {
   }
 }
 
+TEST_F(UndoTrust, WithoutTheDataFilesItExitsOne) {
+  MemoryFileSystem elsewhere;
+  elsewhere.put("j", journal);
+  const Outcome o = undo(elsewhere, "j");
+  EXPECT_EQ(o.exitStatus, 1);
+  EXPECT_EQ(o.err, "gxshpfix: cannot open GXSHIP.DAT: No such file or directory; nothing was put back\n");
+}
+
 TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
   fixture::GameData game;
   game.shipRecords(7).playerRecords(7);

@@ -18,6 +18,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A data file that the undo cannot find or read: exit status 1, as for a run.
+class MissingDataFile : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
+
 std::string recordName(JournalFile file, std::uint32_t number) {
   return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalFileName(file);
 }
@@ -54,6 +60,10 @@ class Undo {
   DataFile& file(JournalFile code) {
     auto found = files_.find(code);
     if (found == files_.end()) {
+      if (int error = dataFiles_.checkReadable(journalFileName(code)); error != 0) {
+        throw MissingDataFile("cannot open " + std::string(journalFileName(code)) + ": " + fileErrorText(error) +
+                              "; nothing was put back");
+      }
       found = files_
                   .emplace(code, openDataFile(dataFiles_, journalFileName(code), journalRecordLength(code),
                                               journalEntity(code), settings_.dryRun))
@@ -281,6 +291,9 @@ int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& 
             UndoSettings settings) {
   try {
     return undo(dataFiles, journalFiles, journalName, console, settings);
+  } catch (const MissingDataFile& failure) {
+    console.error(failure.what());
+    return kExitFileCheck;
   } catch (const RunFailure& failure) {
     console.error(failure.what());
     return kExitFailure;

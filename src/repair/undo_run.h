@@ -15,7 +15,8 @@ struct UndoSettings {
 // Puts back what an undo journal recorded, newest entry first, then cuts each
 // file back to the length it had before the run. Every recorded record must
 // hold what the run wrote or what it found there, else nothing is changed
-// (unless forced). Returns the exit status: 0 done, 2 refused or failed.
+// (unless forced). Returns the exit status: 0 done, 1 a data file it needs is
+// missing, 2 refused or failed.
 int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
             UndoSettings settings);
 
