@@ -94,5 +94,43 @@ TEST(Program, TheEndOfInputAtAQuestion) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
+TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(2);
+  game.add(fixture::Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(fixture::Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+
+  // Unpacked in lower case: found, and repaired under the names they have.
+  TempDir lower;
+  fixture::writeFile(lower.file("gxcorp.dat"), game.corpFile);
+  fixture::writeFile(lower.file("gxship.dat"), game.shipFile);
+  fixture::writeFile(lower.file("GxUser.Dat"), game.playerFile);
+  const ProgramResult repaired = runProgram(lower.path(), "y");
+  EXPECT_EQ(repaired.exitStatus, 0) << repaired.err;
+  EXPECT_NE(repaired.out.find("*** FIXED ***"), std::string::npos);
+  EXPECT_EQ(fixture::readFile(lower.file("gxship.dat"))[156 + 88], 1);
+  EXPECT_FALSE(std::filesystem::exists(lower.file("GXSHIP.DAT")));
+
+  // Two that match and no exact one: the check fails and names both.
+  TempDir two;
+  game.writeTo(two.path());
+  std::filesystem::rename(two.file("GXSHIP.DAT"), two.file("gxship.dat"));
+  fixture::writeFile(two.file("GxShip.dat"), game.shipFile);
+  const ProgramResult refused = runProgram(two.path(), "y");
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_TRUE(refused.out.ends_with("ABORT: Could not open file GXSHIP.DAT\r\n")) << refused.out;
+  EXPECT_EQ(refused.err,
+            "gxshpfix: cannot open GXSHIP.DAT: there is no file of that name, and 2 files match it but for case: "
+            "GxShip.dat, gxship.dat\n");
+  EXPECT_EQ(fixture::readFile(two.file("gxship.dat")), game.shipFile);
+
+  // The exact name wins over one that matches but for case.
+  fixture::writeFile(two.file("GXSHIP.DAT"), game.shipFile);
+  const ProgramResult exact = runProgram(two.path(), "y");
+  EXPECT_EQ(exact.exitStatus, 0) << exact.err;
+  EXPECT_EQ(fixture::readFile(two.file("GXSHIP.DAT"))[156 + 88], 1);
+  EXPECT_EQ(fixture::readFile(two.file("gxship.dat")), game.shipFile);
+}
+
 }  // namespace
 }  // namespace gx::testing

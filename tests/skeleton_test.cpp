@@ -17,6 +17,10 @@ using fixture::Ship;
 class LoggingFileSystem : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
+  int findFile(const std::string& name, std::vector<std::string>* matches) override {
+    log += "find " + name + "\n";
+    return FileSystemWrapper::findFile(name, matches);
+  }
   int checkReadable(const std::string& name) override {
     log += "check " + name + "\n";
     return FileSystemWrapper::checkReadable(name);
@@ -49,7 +53,7 @@ TEST_F(SkeletonTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXSHIP.DAT\r\n");
   EXPECT_EQ(result.err, "gxshpfix: cannot open GXSHIP.DAT: No such file or directory\n");
-  EXPECT_EQ(logging.log, "check GXCORP.DAT\ncheck GXSHIP.DAT\n");
+  EXPECT_EQ(logging.log, "find GXCORP.DAT\ncheck GXCORP.DAT\nfind GXSHIP.DAT\n");
   EXPECT_FALSE(files.exists("GXSHIP.DAT"));
   EXPECT_FALSE(files.exists("GXUSER.DAT"));
 }

@@ -106,6 +106,20 @@ void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer)
   knownLength_ = std::max(knownLength_, offset + recordLength_);
 }
 
+std::string findDataFile(FileSystem& files, const std::string& name) {
+  std::vector<std::string> matches;
+  if (int error = files.findFile(name, &matches); error != 0) {
+    throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
+  }
+  if (matches.size() > 1) {
+    std::string list;
+    for (const std::string& m : matches) list += (list.empty() ? "" : ", ") + m;
+    throw RunFailure("cannot open " + name + ": there is no file of that name, and " +
+                     std::to_string(matches.size()) + " files match it but for case: " + list);
+  }
+  return matches.front();
+}
+
 int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }
 
 DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,

@@ -76,6 +76,11 @@ class DataFile {
   std::uint64_t knownLength_ = 0;
 };
 
+// The name under which the directory holds the data file: its own, or the one
+// entry that matches it but for case. Throws RunFailure when none does
+// (ENOENT) or more than one does, naming the candidates.
+std::string findDataFile(FileSystem& files, const std::string& name);
+
 // Opens the file read-only and closes it again; 0 or the reason it failed.
 int checkDataFile(FileSystem& files, const std::string& name);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gx {
 
@@ -14,6 +15,9 @@ inline constexpr int kLockHeld = -2;
 
 // The reason behind an error code, for messages.
 std::string fileErrorText(int error);
+
+// Whether two names are the same but for ASCII case.
+bool sameButForCase(const std::string& a, const std::string& b);
 
 // What makes a file the same file whatever its name: on POSIX its device
 // and inode.
@@ -54,6 +58,11 @@ class FileSystem {
   // Creates a file that must not exist yet, readable and writable by its
   // owner alone, and makes its name durable in the directory.
   virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
+  // The names of the directory's entries that name the file: the exact name
+  // when there is an entry of that name, else every entry whose name matches
+  // it without regard to ASCII case (the game's own system told no case).
+  // ENOENT when there is none.
+  virtual int findFile(const std::string& name, std::vector<std::string>* matches) = 0;
   // The identity of the file that the name names now.
   virtual int identityOf(const std::string& name, FileIdentity* id) = 0;
   // Takes, without waiting, an exclusive advisory lock on the directory
@@ -77,6 +86,9 @@ class FileSystemWrapper : public FileSystem {
     return target_.createNewFile(name, file);
   }
   int identityOf(const std::string& name, FileIdentity* id) override { return target_.identityOf(name, id); }
+  int findFile(const std::string& name, std::vector<std::string>* matches) override {
+    return target_.findFile(name, matches);
+  }
   int lockDirectory() override { return target_.lockDirectory(); }
   FileSystem& target() { return target_; }
 

@@ -86,10 +86,16 @@ void RepairRun::printBanner() {
 }
 
 bool RepairRun::checkFiles() {
-  for (const char* name : {kCorpFileName, kShipFileName, kUserFileName}) {
-    if (int error = checkDataFile(platform_.files, name); error != 0) {
-      printLine(std::string("ABORT: Could not open file ") + name);
-      console_.error(std::string("cannot open ") + name + ": " + fileErrorText(error));
+  const char* names[] = {kCorpFileName, kShipFileName, kUserFileName};
+  for (std::size_t k = 0; k < 3; ++k) {
+    try {
+      dataFileNames_[k] = findDataFile(platform_.files, names[k]);
+      if (int error = checkDataFile(platform_.files, dataFileNames_[k]); error != 0) {
+        throw RunFailure("cannot open " + dataFileNames_[k] + ": " + fileErrorText(error));
+      }
+    } catch (const RunFailure& failure) {
+      printLine(std::string("ABORT: Could not open file ") + names[k]);
+      console_.error(failure.what());
       return false;
     }
   }
@@ -98,9 +104,9 @@ bool RepairRun::checkFiles() {
 
 void RepairRun::openFiles() {
   const bool readOnly = settings_.checkOnly;
-  corpFile_.emplace(openDataFile(platform_.files, kCorpFileName, CorpRecord::kLength, "corporation", readOnly));
-  shipFile_.emplace(openDataFile(platform_.files, kShipFileName, ShipRecord::kLength, "ship", readOnly));
-  playerFile_.emplace(openDataFile(platform_.files, kUserFileName, PlayerRecord::kLength, "player", readOnly));
+  corpFile_.emplace(openDataFile(platform_.files, dataFileNames_[0], CorpRecord::kLength, "corporation", readOnly));
+  shipFile_.emplace(openDataFile(platform_.files, dataFileNames_[1], ShipRecord::kLength, "ship", readOnly));
+  playerFile_.emplace(openDataFile(platform_.files, dataFileNames_[2], PlayerRecord::kLength, "player", readOnly));
   if (journal_) {
     shipFile_->attachJournal(journal_.get(), JournalFile::kShip);
     playerFile_->attachJournal(journal_.get(), JournalFile::kPlayer);

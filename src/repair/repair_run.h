@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -108,6 +109,9 @@ class RepairRun {
   RunSettings settings_;
   Console& console_;
 
+  // The names under which the directory holds GXCORP.DAT, GXSHIP.DAT and
+  // GXUSER.DAT, as the file check found them.
+  std::array<std::string, 3> dataFileNames_;
   std::unique_ptr<UndoJournal> journal_;
   std::optional<DataFile> corpFile_;
   std::optional<DataFile> shipFile_;

@@ -60,13 +60,18 @@ class Undo {
   DataFile& file(JournalFile code) {
     auto found = files_.find(code);
     if (found == files_.end()) {
-      if (int error = dataFiles_.checkReadable(journalFileName(code)); error != 0) {
-        throw MissingDataFile("cannot open " + std::string(journalFileName(code)) + ": " + fileErrorText(error) +
-                              "; nothing was put back");
+      std::string name;
+      try {
+        name = findDataFile(dataFiles_, journalFileName(code));
+      } catch (const RunFailure& failure) {
+        throw MissingDataFile(std::string(failure.what()) + "; nothing was put back");
+      }
+      if (int error = dataFiles_.checkReadable(name); error != 0) {
+        throw MissingDataFile("cannot open " + name + ": " + fileErrorText(error) + "; nothing was put back");
       }
       found = files_
-                  .emplace(code, openDataFile(dataFiles_, journalFileName(code), journalRecordLength(code),
-                                              journalEntity(code), settings_.dryRun))
+                  .emplace(code, openDataFile(dataFiles_, name, journalRecordLength(code), journalEntity(code),
+                                              settings_.dryRun))
                   .first;
     }
     return found->second;

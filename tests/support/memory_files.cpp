@@ -70,6 +70,18 @@ int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<Ran
   return 0;
 }
 
+int MemoryFileSystem::findFile(const std::string& name, std::vector<std::string>* matches) {
+  matches->clear();
+  if (files_.contains(name)) {
+    matches->push_back(name);
+    return 0;
+  }
+  for (const auto& [entry, bytes] : files_) {
+    if (sameButForCase(entry, name)) matches->push_back(entry);
+  }
+  return matches->empty() ? ENOENT : 0;
+}
+
 int MemoryFileSystem::identityOf(const std::string& name, FileIdentity* id) {
   auto found = files_.find(name);
   if (found == files_.end()) return ENOENT;

@@ -23,6 +23,7 @@ class MemoryFileSystem : public FileSystem {
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
   int identityOf(const std::string& name, FileIdentity* id) override;
+  int findFile(const std::string& name, std::vector<std::string>* matches) override;
 
   // The file's bytes; it exists from then on, as a new file when it is put
   // again (as when a copy is renamed over it).

@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +16,15 @@ std::string fileErrorText(int error) {
   if (error == kNotRegularFile) return "not a regular file";
   if (error == kLockHeld) return "another holds its lock";
   return std::strerror(error);
+}
+
+bool sameButForCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[k]) != lower(b[k])) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -136,6 +147,30 @@ class PosixFileSystem : public FileSystem {
     if (::fstatat(dirFd_, name.c_str(), &info, 0) != 0) return errno;
     *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     return 0;
+  }
+
+  int findFile(const std::string& name, std::vector<std::string>* matches) override {
+    matches->clear();
+    struct stat info {};
+    if (::fstatat(dirFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      matches->push_back(name);
+      return 0;
+    }
+    if (errno != ENOENT) return errno;
+    const int fd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    while (const struct dirent* entry = ::readdir(dir)) {
+      if (sameButForCase(entry->d_name, name)) matches->push_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(matches->begin(), matches->end());
+    return matches->empty() ? ENOENT : 0;
   }
 
   int lockDirectory() override {
