@@ -37,12 +37,16 @@ int runRepair(const gx::Options& options, gx::Console& console) {
   // A check-only run reads no key, so it leaves the terminal alone.
   std::optional<gx::TerminalSession> terminal;
   if (!options.checkOnly) terminal.emplace(gx::kStandardInput);
-  gx::FdByteSource bytes(gx::kStandardInput, terminal && terminal->isTerminal());
-  gx::KeyReader keys(bytes);
+  const bool keysFromTerminal = terminal && terminal->isTerminal();
+  gx::FdByteSource bytes(gx::kStandardInput, keysFromTerminal);
+  // On a UTF-8 terminal one character typed is one key, however many bytes.
+  gx::KeyReader keys(bytes, keysFromTerminal && gx::localeIsUtf8());
   gx::SystemClock clock;
   gx::SeededRandom random;
   gx::RunSettings settings;
   settings.checkOnly = options.checkOnly;
+  settings.questionsUnseen = keysFromTerminal && !gx::isTerminal(gx::kStandardOutput) &&
+                             !gx::isPipe(gx::kStandardOutput);
   if (options.undoFile) {
     settings.journalFiles = startFiles.get();
     settings.journalName = *options.undoFile;
@@ -55,7 +59,7 @@ int runRepair(const gx::Options& options, gx::Console& console) {
 
 int main(int argc, char** argv) {
   const bool outputOpen = gx::prepareProcess();
-  gx::FdConsole console(gx::kStandardOutput, gx::kStandardError, gx::NameTranslator::forTerminal(gx::kStandardOutput));
+  gx::FdConsole console(gx::kStandardOutput, gx::kStandardError);
   if (!outputOpen) {
     console.error("standard output is closed; nothing was done");
     return gx::kExitFailure;
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
       case gx::Options::Action::kRun:
       case gx::Options::Action::kUndo:
         break;
+    }
+    // Names are shown as a terminal shows them where they reach one: on
+    // standard output, or in the log of an operator who answers by hand
+    // (gxshpfix | tee fix.log), so that the log reads as the screen did.
+    const bool answeredByHand = options.action == gx::Options::Action::kRun && !options.checkOnly &&
+                                gx::isTerminal(gx::kStandardInput);
+    if (gx::isTerminal(gx::kStandardOutput) || answeredByHand) {
+      console.showNamesAs(gx::localeIsUtf8() ? gx::NameView::kUtf8Terminal : gx::NameView::kTerminal);
     }
     return runRepair(options, console);
   } catch (const std::exception& failure) {

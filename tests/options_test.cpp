@@ -196,11 +196,12 @@ TEST(Names, ShownInCodePage437OnAUtf8TerminalWithoutControlsAndAsStoredElsewhere
   EXPECT_NE(utf8.screen().find("  Occupied by Ren\xc3\xa9 (#1)"), std::string::npos);
   // A name's control bytes cannot reach the terminal as controls.
   EXPECT_NE(utf8.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos) << utf8.screen();
-  EXPECT_NE(piped.out.find("  Owned by Bad\x1b[2J\x07 (#2)"), std::string::npos);
+  EXPECT_NE(piped.out.find("  Owned by Bad?[2J? (#2)"), std::string::npos) << "into a pipe too";
 
   PtySession plain(dir.path(), {}, {"LC_ALL=C"});
   ASSERT_TRUE(plain.waitFor("GXSHPFIX Ended"));
-  EXPECT_NE(plain.screen().find("Ship 1: Caf\x82 ("), std::string::npos);
+  // On a terminal that is not UTF-8, 0x80-0x9F would be C1 controls.
+  EXPECT_NE(plain.screen().find("Ship 1: Caf? ("), std::string::npos) << plain.screen();
   EXPECT_NE(plain.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos);
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }

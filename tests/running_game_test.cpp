@@ -164,8 +164,10 @@ TEST_F(RunningGameOnATerminal, TheGamesWriteAtAQuestionIsKept) {
   fixture::Bytes players = fixture::readFile(dir.file("GXUSER.DAT"));
   players[2 * kPlayer + 700] ^= 0xFF;
   fixture::writeFile(dir.file("GXUSER.DAT"), players);  // in place: same file
-  session->type("y1");
-  ASSERT_TRUE(session->waitFor("in record 3 ")) << session->screen();
+  session->type("y");
+  ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
+  session->type("1");
+  ASSERT_TRUE(session->waitFor("undelete this ship record? (Y/N) ")) << session->screen();
   session->type("n");
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));
@@ -185,7 +187,11 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   const GameFiles between = GameFiles::readFrom(dir.path());
   EXPECT_EQ(between.ship, before.ship);
   EXPECT_EQ(between.player, before.player);
-  session->type("y1y");
+  session->type("y");
+  ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
+  session->type("1");
+  ASSERT_TRUE(session->waitFor("undelete this ship record? (Y/N) ")) << session->screen();
+  session->type("y");
   ASSERT_TRUE(session->waitFor("*** FIXED ***")) << session->screen();
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));

@@ -52,7 +52,9 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   EXPECT_EQ(screen.substr(question, screen.find('\n', question) - question), "\aY\r\r");
   session->type("\x1b[A");
   ASSERT_TRUE(session->waitFor("\a"));
-  session->type("3n");
+  session->type("3");
+  ASSERT_TRUE(session->waitFor("Bo a new ship? (Y/N) ")) << session->screen();
+  session->type("n");
   ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));

@@ -23,8 +23,12 @@ class Console {
   // Flushes standard output as far as it can, then writes "gxshpfix: " and the
   // message as one line on standard error. Never throws.
   virtual void error(std::string_view message) = 0;
-  // A stored name as the console shows it.
-  virtual std::string showName(std::string_view name) { return std::string(name); }
+  // A stored name as the console shows it: by default as into a pipe or a
+  // file, its control bytes as "?".
+  virtual std::string showName(std::string_view name) {
+    static const NameTranslator stream(NameView::kStream);
+    return stream(name);
+  }
   // The console's stream that writes into this file, "standard output" or
   // "standard error", if any. From then on the console writes nothing more
   // into that file: what is pending for it is dropped, and messages go to
@@ -35,7 +39,9 @@ class Console {
 // The console on two file descriptors.
 class FdConsole : public Console {
  public:
-  FdConsole(int outFd, int errFd, std::optional<NameTranslator> names = std::nullopt);
+  FdConsole(int outFd, int errFd, NameView view = NameView::kStream);
+  // Names are shown from now on as this view says.
+  void showNamesAs(NameView view) { names_ = NameTranslator(view); }
   void print(std::string_view text) override;
   void flush() override;
   void bell() override;
@@ -46,7 +52,7 @@ class FdConsole : public Console {
  private:
   int outFd_;
   int errFd_;
-  std::optional<NameTranslator> names_;
+  NameTranslator names_;
   std::string pending_;
 };
 

@@ -10,6 +10,8 @@ class FdByteSource : public ByteSource {
  public:
   FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
+  void discardPending() override;
+  bool discardsPending() const override { return isTerminal_; }
 
  private:
   int fd_;

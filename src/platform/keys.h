@@ -29,6 +29,10 @@ class ByteSource {
   // The next byte (0..255), kEnd, or kTimedOut when waitMs >= 0 and no byte
   // came within that many milliseconds. waitMs < 0 waits as long as it takes.
   virtual int next(int waitMs) = 0;
+  // Forgets the bytes that have arrived and not been read, where they come
+  // from a terminal; from a pipe or a file every byte stays.
+  virtual void discardPending() {}
+  virtual bool discardsPending() const { return false; }
 };
 
 // Turns bytes into keys. An escape sequence is one key: ESC "[" with
@@ -46,6 +50,11 @@ class KeyReader {
   static constexpr int kPasteWaitMs = 1000;
   explicit KeyReader(ByteSource& source, bool utf8Keys = false) : source_(source), utf8_(utf8Keys) {}
   Key next();
+  // Forgets every key that has arrived and not been read (on a terminal).
+  void discardPending() {
+    if (source_.discardsPending()) pushedBack_.reset();
+    source_.discardPending();
+  }
 
  private:
   int nextByte(int waitMs);

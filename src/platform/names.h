@@ -1,30 +1,34 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace gx {
 
-// How names are shown on a terminal. Players choose their names, so a name's
-// control bytes (0x00-0x1F, 0x7F) are shown as "?": a name cannot move the
-// cursor, clear the screen or send the terminal a query. The game stores names
-// in the DOS console's code page 437: where the terminal's character set is
-// UTF-8, the bytes 0x80-0xFF are shown as that code page's characters, else
-// as they are. Into a pipe or a file every byte goes out as stored.
+// Where names are shown, which decides how their bytes are shown. Players
+// choose their names, so no name may carry a control byte anywhere: 0x00-0x1F
+// and 0x7F are shown as "?" in every view, so that a name can neither move a
+// terminal's cursor, clear its screen or query it, nor forge a line in a log.
+enum class NameView {
+  kStream,        // a pipe or a file: every other byte as stored
+  kTerminal,      // a terminal whose codeset is not UTF-8: 0x80-0x9F, where
+                  // C1 controls live, as "?" too; 0xA0-0xFF as stored
+  kUtf8Terminal,  // a UTF-8 terminal: 0x80-0xFF as the characters of the
+                  // game's code page 437
+};
+
 class NameTranslator {
  public:
-  // The translator for fd when it is a terminal; nothing otherwise.
-  static std::optional<NameTranslator> forTerminal(int fd);
-  // Control bytes as "?", and bytes 0x80-0xFF through iconv's code page 437
-  // into UTF-8 (unchanged when iconv lacks it, or utf8 is false).
-  static NameTranslator make(bool utf8);
-
+  explicit NameTranslator(NameView view = NameView::kStream);
   std::string operator()(std::string_view name) const;
 
  private:
   std::array<std::string, 256> shown_;
 };
+
+// Whether the locale's character set is UTF-8, by the environment when the
+// C library cannot load the locale it names (LC_ALL, then LC_CTYPE, then LANG).
+bool localeIsUtf8();
 
 }  // namespace gx

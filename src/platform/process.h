@@ -13,4 +13,8 @@ inline constexpr int kStandardError = 2;
 // itself was closed.
 bool prepareProcess();
 
+// What a standard stream is connected to.
+bool isTerminal(int fd);
+bool isPipe(int fd);
+
 }  // namespace gx

@@ -32,7 +32,7 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     printLine();
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");
-    printLine(std::string(1, key));
+    echoAnswer(key);
     if (key == 'Y') giveNewShip(i, p, shipNumber);
   }
 }

@@ -50,7 +50,7 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
   for (const ShipTemplate& t : kTemplates) printLine(t.menuLine);
   print("Select: ");
   const char key = readChoice("123");
-  printLine(std::string(1, key));
+  echoAnswer(key);
   const ShipTemplate& chosen = kTemplates[key - '1'];
 
   // The game may have moved on while the questions waited: the player is

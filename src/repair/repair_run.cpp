@@ -49,12 +49,17 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   printBanner();
   if (!checkFiles()) return kExitFileCheck;
+  refuseConsoleOnDataFile();
+  if (settings_.questionsUnseen) {
+    console_.error("the keys come from a terminal, but standard output is neither a terminal nor a pipe, so no "
+                   "question could be seen; use -n for a report, or | tee FILE to keep a log");
+    return kExitUsage;
+  }
   if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_);
   if (settings_.journalFiles != nullptr) {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }
   openFiles();
-  refuseConsoleOnDataFile();
   takeCounts();
 
   print("Scanning ship data file ... ");
@@ -116,9 +121,11 @@ void RepairRun::openFiles() {
 // Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
 // would put the console's text into its records.
 void RepairRun::refuseConsoleOnDataFile() {
-  for (const DataFile* file : {&*corpFile_, &*shipFile_, &*playerFile_}) {
-    if (const char* stream = console_.takeStreamOff(file->identity())) {
-      throw RunFailure(std::string(stream) + " is the data file " + file->name() +
+  for (const std::string& name : dataFileNames_) {
+    FileIdentity id;
+    if (platform_.files.identityOf(name, &id) != 0) continue;
+    if (const char* stream = console_.takeStreamOff(id)) {
+      throw RunFailure(std::string(stream) + " is the data file " + name +
                        ", and the console's text would land in its records; nothing was done");
     }
   }
@@ -156,6 +163,13 @@ char RepairRun::readChoice(std::string_view allowed) {
   // A check-only run answers every question N, and so never reaches the menu.
   if (settings_.checkOnly) return 'N';
   return gx::readChoice(allowed, platform_.keys, console_);
+}
+
+void RepairRun::echoAnswer(char key) {
+  printLine(std::string(1, key));
+  // The console is the only record of a run: the answer is on it before the
+  // write it allows, or the run stops here with nothing written for it.
+  console_.flush();
 }
 
 void RepairRun::printLine(std::string_view text) {

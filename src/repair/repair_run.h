@@ -25,6 +25,9 @@ struct RunSettings {
   // journalFiles, which must not exist yet.
   FileSystem* journalFiles = nullptr;
   std::string journalName;
+  // The operator answers on a terminal, but standard output goes where no
+  // question can be seen (a file, /dev/null): the run refuses (exit 64).
+  bool questionsUnseen = false;
 };
 
 // Whether a player counts aboard a ship. Player number 0 has neither flag.
@@ -103,6 +106,9 @@ class RepairRun {
   void print(std::string_view text) { console_.print(text); }
   // The answer to a question: a key, or N in a check-only run.
   char readChoice(std::string_view allowed);
+  // Prints the answer to a question and ends its line, and makes sure it
+  // reached standard output.
+  void echoAnswer(char key);
   std::string nameText(std::span<const std::uint8_t> field);
 
   Platform platform_;

@@ -113,7 +113,7 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
   printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
   const char key = readChoice("YN");
-  printLine(std::string(1, key));
+  echoAnswer(key);
   if (key != 'Y') return;
   // The game may have written the ship while the question waited: the
   // repair is decided on the record as it is now.

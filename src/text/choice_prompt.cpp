@@ -5,6 +5,9 @@
 namespace gx {
 
 char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
+  // Keys typed before the question is shown do not answer it: a phrase typed
+  // ahead or pasted on a terminal would answer one question after another.
+  keys.discardPending();
   console.flush();
   for (;;) {
     const Key key = keys.next();

@@ -29,12 +29,9 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-FdConsole::FdConsole(int outFd, int errFd, std::optional<NameTranslator> names)
-    : outFd_(outFd), errFd_(errFd), names_(std::move(names)) {}
+FdConsole::FdConsole(int outFd, int errFd, NameView view) : outFd_(outFd), errFd_(errFd), names_(view) {}
 
-std::string FdConsole::showName(std::string_view name) {
-  return names_ ? (*names_)(name) : std::string(name);
-}
+std::string FdConsole::showName(std::string_view name) { return names_(name); }
 
 void FdConsole::print(std::string_view text) {
   pending_.append(text);

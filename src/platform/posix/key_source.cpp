@@ -1,6 +1,7 @@
 #include "platform/key_source.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,10 @@ int FdByteSource::next(int waitMs) {
     if (errno == EIO) return kEnd;  // the terminal has gone away
     throw RunFailure(std::string("cannot read standard input: ") + std::strerror(errno));
   }
+}
+
+void FdByteSource::discardPending() {
+  if (isTerminal_) ::tcflush(fd_, TCIFLUSH);
 }
 
 }  // namespace gx

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,13 @@ bool prepareProcess() {
     if (filler != fd) ::_exit(2);
   }
   return outputOpen;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool isPipe(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
 }  // namespace gx
