@@ -1,5 +1,6 @@
 #include "pty_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,11 +17,13 @@
 namespace gx::testing {
 
 PtySession::PtySession(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment, const Start& start) {
   if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   ::tcgetattr(slave_, &before_);
   int report[2];
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
+  int output[2] = {-1, -1};
+  if (start.output == Start::Output::kPipe && ::pipe(output) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv = {programPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   child_ = ::fork();
@@ -40,6 +43,18 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
       ::dup2(slave_, 0);
       ::dup2(slave_, 1);
       ::dup2(slave_, 2);
+      if (start.output == Start::Output::kPipe) {
+        ::dup2(output[1], 1);
+        ::close(output[0]);
+        ::close(output[1]);
+      } else if (start.output == Start::Output::kFile) {
+        const int file = ::open(start.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file < 0) ::_exit(127);
+        ::dup2(file, 1);
+        ::close(file);
+      } else if (start.output == Start::Output::kClosed) {
+        ::close(1);
+      }
       if (slave_ > 2) ::close(slave_);
       ::close(report[1]);
       for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
@@ -50,9 +65,13 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
       ::execv(cargs[0], cargs.data());
       ::_exit(127);
     }
+    if (output[0] >= 0) {
+      ::close(output[0]);
+      ::close(output[1]);
+    }
     ::setpgid(job, job);
     ::signal(SIGTTOU, SIG_IGN);
-    ::tcsetpgrp(slave_, job);
+    if (!start.background) ::tcsetpgrp(slave_, job);
     ::write(report[1], &job, sizeof job);
     for (;;) {
       int status = 0;
@@ -69,6 +88,10 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
   }
   ::close(report[1]);
   report_ = report[0];
+  if (output[1] >= 0) {
+    ::close(output[1]);
+    pipe_ = output[0];
+  }
   if (::read(report_, &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) {
     throw std::runtime_error("the program did not start");
   }
@@ -83,6 +106,7 @@ PtySession::~PtySession() {
   ::close(master_);
   ::close(slave_);
   ::close(report_);
+  if (pipe_ >= 0) ::close(pipe_);
 }
 
 bool PtySession::waitFor(const std::string& text) {
@@ -102,6 +126,23 @@ bool PtySession::waitFor(const std::string& text) {
   return true;
 }
 
+bool PtySession::waitForPiped(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (piped_.find(text, pipedSeen_) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || pipe_ < 0) return false;
+    struct pollfd poller {pipe_, POLLIN, 0};
+    if (::poll(&poller, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    piped_.append(buffer, static_cast<std::size_t>(n));
+  }
+  pipedSeen_ = piped_.find(text, pipedSeen_) + text.size();
+  return true;
+}
+
 void PtySession::type(const std::string& keys) {
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type on the terminal");
@@ -111,6 +152,11 @@ void PtySession::type(const std::string& keys) {
 void PtySession::signal(int number) { ::kill(job_, number); }
 
 int PtySession::wait() {
+  if (pipe_ >= 0) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_, buffer, sizeof buffer)) > 0) piped_.append(buffer, static_cast<std::size_t>(n));
+  }
   int status = 0;
   ::waitpid(child_, &status, 0);
   reaped_ = true;

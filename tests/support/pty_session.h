@@ -2,11 +2,40 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace gx::testing {
+
+// Where the program's standard output goes, and whether it starts as a job
+// in the background (with &).
+struct PtyStart {
+  enum class Output { kTerminal, kFile, kPipe, kClosed } output = Output::kTerminal;
+  std::string outputFile;  // for kFile
+  bool background = false;
+
+  static PtyStart intoPipe() { return withOutput(Output::kPipe); }
+  static PtyStart intoFile(const std::string& path) {
+    PtyStart start = withOutput(Output::kFile);
+    start.outputFile = path;
+    return start;
+  }
+  static PtyStart closedOutput() { return withOutput(Output::kClosed); }
+  static PtyStart inBackground() {
+    PtyStart start;
+    start.background = true;
+    return start;
+  }
+
+ private:
+  static PtyStart withOutput(Output output) {
+    PtyStart start;
+    start.output = output;
+    return start;
+  }
+};
 
 // The built program on a pseudo-terminal of its own, as an operator's
 // terminal would run it.
@@ -14,8 +43,9 @@ class PtySession {
  public:
   // Starts the program in dir with the arguments and extra environment
   // settings ("NAME=value").
+  using Start = PtyStart;
   PtySession(const std::string& dir, const std::vector<std::string>& args = {},
-             const std::vector<std::string>& environment = {});
+             const std::vector<std::string>& environment = {}, const Start& start = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -32,6 +62,16 @@ class PtySession {
   bool waitStopped();
   // Everything read so far, in the order it came.
   const std::string& screen() const { return screen_; }
+  // With Output::kPipe: everything that came through the pipe so far.
+  const std::string& piped() const { return piped_; }
+  // Reads the pipe until text appears after what was already waited for;
+  // false after 10 s or when the pipe has closed.
+  bool waitForPiped(const std::string& text);
+  // The pipe's reader goes away.
+  void closePipe() {
+    ::close(pipe_);
+    pipe_ = -1;
+  }
   // The terminal's settings before the program started, and now.
   const struct termios& before() const { return before_; }
   struct termios now() const;
@@ -45,6 +85,9 @@ class PtySession {
   bool reaped_ = false;
   struct termios before_ {};
   std::string screen_;
+  int pipe_ = -1;
+  std::string piped_;
+  std::size_t pipedSeen_ = 0;
   std::size_t seen_ = 0;
 };
 

@@ -21,8 +21,21 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction gOldActions[kSignalCount];
 struct sigaction gOldStop;
 
+// Sets the terminal without ever being stopped for it: a run in the
+// background may not change its terminal, and SIGTTOU would stop it inside a
+// handler, with the signal that is ending it held off, for good.
+void setTerminal(const struct termios& settings) {
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &previous);
+  ::tcsetattr(gFd, TCSANOW, &settings);
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void restoreAndReraise(int signal) {
-  if (gActive) ::tcsetattr(gFd, TCSANOW, &gSaved);
+  if (gActive) setTerminal(gSaved);
   // SA_RESETHAND has put back the default action; raising again ends the
   // program by the signal once this handler returns.
   ::raise(signal);
@@ -34,7 +47,7 @@ void installStopHandler();
 // on (fg), single-key mode comes back with it.
 void suspend(int) {
   const int savedErrno = errno;
-  if (gActive) ::tcsetattr(gFd, TCSANOW, &gSaved);
+  if (gActive) setTerminal(gSaved);
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -89,7 +102,7 @@ TerminalSession::TerminalSession(int fd) {
 
 TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
-  ::tcsetattr(gFd, TCSANOW, &gSaved);
+  setTerminal(gSaved);
   gActive = 0;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
   ::sigaction(SIGTSTP, &gOldStop, nullptr);

@@ -1,0 +1,198 @@
+// The operator's terminal: no name drives it, no stray byte answers a
+// question, every signal ends the run. On pseudo-terminals, as an operator's
+// terminal runs the program.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+#include "program.h"
+#include "pty_session.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Player;
+using fixture::Ship;
+
+// Ship 1 crowded (Ann, its owner, and Bo); ship 2 deleted with Cy aboard.
+// The names hold C0 controls, C1 bytes and escape sequences.
+fixture::GameData hostileGame() {
+  fixture::GameData game;
+  game.shipRecords(4).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Evil\x1b[2J\x1b]0;pwned\x07\x9b?1000h", .owner = 1, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann\r\nShip 9: forged", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo\x1b[6n\x9d" "0;x\x9c\x82", .sector = 21, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Wreck\x7f", .owner = 3, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 3, .name = "Cy\xe9", .sector = 9, .ship = 2});
+  return game;
+}
+
+// What reached the terminal before the first question, without the CRs and
+// LFs that end the program's own lines (a name's own are "?" by then).
+std::string beforeFirstKey(const std::string& screen) {
+  std::string text = screen.substr(0, screen.find("(Y/N) "));
+  std::erase(text, '\r');
+  std::erase(text, '\n');
+  return text;
+}
+
+bool holdsControl(const std::string& text, bool c1Too) {
+  return std::any_of(text.begin(), text.end(), [&](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || (c1Too && b >= 0x80 && b <= 0x9F);
+  });
+}
+
+TEST(OperatorTerminal, NamesCarryNoControlToATerminalOfAnyCodeset) {
+  TempDir dir;
+  hostileGame().writeTo(dir.path());
+  {
+    PtySession plain(dir.path(), {}, {"LANG=C", "LC_ALL=C"});
+    ASSERT_TRUE(plain.waitFor("(Y/N) ")) << plain.screen();
+    EXPECT_FALSE(holdsControl(beforeFirstKey(plain.screen()), true)) << beforeFirstKey(plain.screen());
+    EXPECT_NE(plain.screen().find("  Owned by Ann??Ship 9: forged (#1)"), std::string::npos) << plain.screen();
+  }
+  {
+    PtySession utf8(dir.path(), {}, {"LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(utf8.waitFor("(Y/N) ")) << utf8.screen();
+    const std::string shown = beforeFirstKey(utf8.screen());
+    EXPECT_FALSE(holdsControl(shown, false)) << shown;
+    EXPECT_NE(shown.find("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), hostileGame().shipFile);
+}
+
+TEST(OperatorTerminal, AReportIntoAFileHoldsNoControlByte) {
+  TempDir dir;
+  hostileGame().writeTo(dir.path());
+  const ProgramResult check = runProgram(dir.path(), "", {"-n"});
+  EXPECT_EQ(check.exitStatus, 4);
+  std::string withoutLineEnds = check.out;
+  std::string::size_type at;
+  while ((at = withoutLineEnds.find("\r\n")) != std::string::npos) withoutLineEnds.erase(at, 2);
+  EXPECT_FALSE(holdsControl(withoutLineEnds, false));
+  EXPECT_NE(check.out.find("Occupied by Bo?[6n\x9d" "0;x\x9c\x82 (#2)"), std::string::npos)
+      << "bytes from 0x80 up as stored";
+}
+
+TEST(OperatorTerminal, KeysFromATerminalShowNamesInThePipeAsOnTheTerminal) {
+  TempDir dir;
+  hostileGame().writeTo(dir.path());
+  PtySession session(dir.path(), {}, {"LC_ALL=C.UTF-8"}, PtyStart::intoPipe());
+  ASSERT_TRUE(session.waitForPiped("a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  ASSERT_TRUE(session.waitForPiped("(Y/N) ")) << session.piped();
+  session.type("n");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(session.piped().find("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"), std::string::npos)
+      << session.piped();
+}
+
+TEST(OperatorTerminal, KeysFromATerminalWithOutputIntoAFileAreRefused) {
+  TempDir dir;
+  hostileGame().writeTo(dir.path());
+  PtySession session(dir.path(), {}, {}, PtyStart::intoFile(dir.file("out")));
+  ASSERT_TRUE(session.waitFor("gxshpfix: ")) << session.screen();
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 64);
+  EXPECT_NE(session.screen().find("use -n for a report, or | tee FILE to keep a log"), std::string::npos);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), hostileGame().shipFile);
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), hostileGame().playerFile);
+}
+
+class QuietGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game.shipRecords(4).playerRecords(4);
+    game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+    game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+    game.add(Ship{.number = 2, .name = "Shade", .owner = 2, .sector = 0, .inUse = 0});
+    game.add(Player{.number = 2, .name = "Castor", .sector = 12, .ship = 2});
+    game.writeTo(dir.path());
+  }
+  int bells(const std::string& screen, std::size_t from) {
+    return static_cast<int>(std::count(screen.begin() + static_cast<std::ptrdiff_t>(from), screen.end(), '\a'));
+  }
+  TempDir dir;
+  fixture::GameData game;
+};
+
+TEST_F(QuietGame, KeysTypedAheadAnswerNoLaterQuestion) {
+  PtySession session(dir.path());
+  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  session.type("YY");
+  ASSERT_TRUE(session.waitFor("*** FIXED ***")) << session.screen();
+  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  ::usleep(200000);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * 156 + 88], 0) << "the second Y did not answer";
+  session.type("n");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * 156 + 88], 0);
+}
+
+TEST_F(QuietGame, MouseReportsPastesAndCharactersAreOneRefusedKeyEach) {
+  PtySession session(dir.path(), {}, {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  const std::size_t asked = session.screen().size();
+  int expected = 0;
+  for (const std::string& key : {std::string("\x1b[M Y%"), std::string("\x1b[200~yes, all\x1b[201~"),
+                                 std::string("\xc3\xa9"), std::string("\xe2\x82\xac"), std::string("\x1by")}) {
+    SCOPED_TRACE(::testing::PrintToString(key));
+    session.type(key);
+    ++expected;
+    ASSERT_TRUE(session.waitFor("\a")) << session.screen();
+    ::usleep(100000);
+  }
+  session.type("n");
+  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  EXPECT_EQ(bells(session.screen(), asked), expected);
+  session.type("n");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST_F(QuietGame, FromAPipeAMouseReportAndAPasteAreOneRefusedKeyEach) {
+  const ProgramResult result = runProgram(dir.path(), "\x1b[M Y%\x1b[200~yy\x1b[201~nn");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "\a\a");
+  EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST_F(QuietGame, AnAnswerThatCannotReachStandardOutputWritesNothing) {
+  // The reader of the pipe goes while the question waits.
+  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  ASSERT_TRUE(session.waitForPiped("(Y/N) "));
+  session.closePipe();
+  session.type("y");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST_F(QuietGame, ARunInTheBackgroundEndsByTheSignalAndLeavesTheTerminalAsItWas) {
+  PtySession session(dir.path(), {}, {}, PtyStart::inBackground());
+  // A background job that would set its terminal is stopped, as any is.
+  ASSERT_TRUE(session.waitStopped());
+  session.signal(SIGTERM);  // kill %1: the signal, then SIGCONT
+  session.signal(SIGCONT);
+  const int status = session.wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const struct termios after = session.now();
+  EXPECT_EQ(after.c_lflag, session.before().c_lflag);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+}  // namespace
+}  // namespace gx::testing
