@@ -22,7 +22,7 @@
 
 namespace {
 
-int runRepair(const gx::Options& options, gx::Console& console) {
+int runRepair(const gx::Options& options, gx::FdConsole& console) {
   int error = 0;
   const std::unique_ptr<gx::FileSystem> files = gx::openDirectory(options.directory.value_or(""), &error);
   if (!files) {
@@ -39,6 +39,7 @@ int runRepair(const gx::Options& options, gx::Console& console) {
   if (!options.checkOnly) terminal.emplace(gx::kStandardInput);
   const bool keysFromTerminal = terminal && terminal->isTerminal();
   gx::FdByteSource bytes(gx::kStandardInput, keysFromTerminal);
+  bytes.onResume = [&console] { console.showLineAgain(); };
   // On a UTF-8 terminal one character typed is one key, however many bytes.
   gx::KeyReader keys(bytes, keysFromTerminal && gx::localeIsUtf8());
   gx::SystemClock clock;

@@ -198,6 +198,11 @@ TEST(Names, ShownInCodePage437OnAUtf8TerminalWithoutControlsAndAsStoredElsewhere
   EXPECT_NE(utf8.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos) << utf8.screen();
   EXPECT_NE(piped.out.find("  Owned by Bad?[2J? (#2)"), std::string::npos) << "into a pipe too";
 
+  // A UTF-8 locale that is not installed: the terminal is UTF-8 all the same.
+  PtySession missing(dir.path(), {}, {"LC_ALL=", "LC_CTYPE=", "LANG=xx_YY.UTF-8"});
+  ASSERT_TRUE(missing.waitFor("GXSHPFIX Ended")) << missing.screen();
+  EXPECT_NE(missing.screen().find("Ship 1: Caf\xc3\xa9 ("), std::string::npos) << missing.screen();
+
   PtySession plain(dir.path(), {}, {"LC_ALL=C"});
   ASSERT_TRUE(plain.waitFor("GXSHPFIX Ended"));
   // On a terminal that is not UTF-8, 0x80-0x9F would be C1 controls.

@@ -93,6 +93,8 @@ TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   // Single-key mode is back: one key answers, with no Enter.
   for (int tries = 0; tries < 100 && (session->now().c_lflag & ICANON) != 0; ++tries) ::usleep(10000);
   EXPECT_EQ(session->now().c_lflag & (ICANON | ECHO), 0u);
+  // The question that waits is shown again, on a line of its own.
+  ASSERT_TRUE(session->waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session->screen();
   session->type("n");
   ASSERT_TRUE(session->waitFor("Bo a new ship? (Y/N) ")) << session->screen();
   session->type("n");

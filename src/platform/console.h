@@ -48,12 +48,16 @@ class FdConsole : public Console {
   void error(std::string_view message) override;
   std::string showName(std::string_view name) override;
   const char* takeStreamOff(const FileIdentity& file) override;
+  // On a terminal, shows the line that waits for its answer once more, on a
+  // line of its own (after Ctrl-Z and fg, the shell has written since).
+  void showLineAgain();
 
  private:
   int outFd_;
   int errFd_;
   NameTranslator names_;
   std::string pending_;
+  std::string lastLine_;  // what was sent after the last line end
 };
 
 // Writes all of data to fd; returns 0 or an errno value.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/keys.h"
 
 namespace gx {
@@ -12,6 +14,10 @@ class FdByteSource : public ByteSource {
   int next(int waitMs) override;
   void discardPending() override;
   bool discardsPending() const override { return isTerminal_; }
+  void resumed();
+
+  // Runs when the run is back from Ctrl-Z while it waits for a key.
+  std::function<void()> onResume;
 
  private:
   int fd_;

@@ -16,6 +16,8 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   bool isTerminal() const { return isTerminal_; }
+  // Whether the run came back from Ctrl-Z (fg) since last asked.
+  static bool takeResumed();
 
  private:
   bool isTerminal_ = false;

@@ -42,6 +42,8 @@ void FdConsole::flush() {
   if (pending_.empty()) return;
   std::string out;
   out.swap(pending_);
+  const std::size_t end = out.rfind('\n');
+  lastLine_ = end == std::string::npos ? lastLine_ + out : out.substr(end + 1);
   if (int error = writeAll(outFd_, out); error != 0) {
     throw RunFailure(std::string("cannot write to standard output: ") + std::strerror(error));
   }
@@ -69,6 +71,11 @@ const char* FdConsole::takeStreamOff(const FileIdentity& file) {
     which = "standard output";
   }
   return which;
+}
+
+void FdConsole::showLineAgain() {
+  if (outFd_ < 0 || !::isatty(outFd_) || lastLine_.empty()) return;
+  writeAll(outFd_, "\r\n" + lastLine_);
 }
 
 void FdConsole::bell() { writeAll(errFd_, "\a"); }

@@ -9,8 +9,13 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/terminal.h"
 
 namespace gx {
+
+void FdByteSource::resumed() {
+  if (TerminalSession::takeResumed() && onResume) onResume();
+}
 
 int FdByteSource::next(int waitMs) {
   for (;;) {
@@ -18,7 +23,10 @@ int FdByteSource::next(int waitMs) {
       struct pollfd poller {fd_, POLLIN, 0};
       int ready = ::poll(&poller, 1, waitMs);
       if (ready < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          resumed();
+          continue;
+        }
         throw RunFailure(std::string("cannot read the keyboard: ") + std::strerror(errno));
       }
       if (ready == 0) return kTimedOut;
@@ -27,7 +35,10 @@ int FdByteSource::next(int waitMs) {
     ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return byte;
     if (n == 0) return kEnd;
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      resumed();
+      continue;
+    }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       struct pollfd poller {fd_, POLLIN, 0};
       ::poll(&poller, 1, -1);

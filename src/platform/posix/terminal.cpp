@@ -15,6 +15,7 @@ int gFd = -1;
 struct termios gSaved;
 struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
+volatile sig_atomic_t gResumed = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
@@ -57,6 +58,7 @@ void suspend(int) {
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   installStopHandler();
   if (gActive) ::tcsetattr(gFd, TCSANOW, &gSingleKey);
+  gResumed = 1;
   errno = savedErrno;
 }
 
@@ -64,7 +66,9 @@ void installStopHandler() {
   struct sigaction action {};
   action.sa_handler = suspend;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: the wait for a key returns, so that the question can be
+  // shown again once the run is back in the foreground.
+  action.sa_flags = 0;
   ::sigaction(SIGTSTP, &action, nullptr);
 }
 
@@ -98,6 +102,12 @@ TerminalSession::TerminalSession(int fd) {
     return;
   }
   isTerminal_ = true;
+}
+
+bool TerminalSession::takeResumed() {
+  if (gResumed == 0) return false;
+  gResumed = 0;
+  return true;
 }
 
 TerminalSession::~TerminalSession() {
