@@ -4,11 +4,15 @@
 # fixed set of answers is typed for you.
 set -euo pipefail
 cd "$(dirname "$0")"
+echo "demo: configuring the build in build-demo/ ..."
 cmake -S . -B build-demo -DGXSHPFIX_TESTS=OFF -DGXSHPFIX_TOOLS=ON >/dev/null
-cmake --build build-demo --target gxshpfix gxdemo >/dev/null
+echo "demo: building gxshpfix and the demo game's generator ..."
+cmake --build build-demo --parallel --target gxshpfix gxdemo
 rm -rf build-demo/demo
 mkdir build-demo/demo
 build-demo/gxdemo build-demo/demo
+echo "demo: the demo game is in build-demo/demo; running gxshpfix there"
+echo
 cd build-demo/demo
 if [ -t 0 ]; then
   exec ../gxshpfix
