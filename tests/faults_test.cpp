@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include "faulty_files.h"
 #include "program.h"
@@ -89,8 +88,13 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
     // What may follow a fault: a failed append cut back; for a new ship,
     // reading the player and the ship again and putting back each that the
     // failed repair changed.
-    static const std::regex kAfterFault("((truncate|sync|size|read|write) (GXSHIP|GXUSER)\\.DAT;)*");
-    EXPECT_TRUE(std::regex_match(after, kAfterFault)) << after;
+    for (std::size_t n = static_cast<std::size_t>(k); n < faulted.operations.size(); ++n) {
+      const auto& op = faulted.operations[n];
+      EXPECT_TRUE(op.kind == "truncate" || op.kind == "sync" || op.kind == "size" || op.kind == "read" ||
+                  op.kind == "write")
+          << after;
+      EXPECT_TRUE(op.file == "GXSHIP.DAT" || op.file == "GXUSER.DAT") << after;
+    }
     const std::size_t reread = after.find("read");
     const bool tookBack = reread != std::string::npos && (after.find("write", reread) != std::string::npos ||
                                                           after.find("truncate", reread) != std::string::npos);
