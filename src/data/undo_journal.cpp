@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kMagic[8] = {'G', 'X', 'S', 'H', 'P', 'U', 'N', 'D'};
 constexpr std::size_t kEntryHead = 16;
-constexpr std::size_t kLargestEntry = kEntryHead + 2 * PlayerRecord::kLength + 4;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -113,8 +113,10 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       std::string message = failure.what();
       try {
         // A failed write may still have reached the file, whole or in part.
-        if (takeBack(*playerFile_, p, player.record.bytes(), playerFile_->fileLength()) |
-            takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength)) {
+        // Both, the player first: neither may be skipped.
+        const bool playerBack = takeBack(*playerFile_, p, player.record.bytes(), playerFile_->fileLength());
+        const bool shipBack = takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
+        if (playerBack || shipBack) {
           message += "; the new ship " + numberText(shipNumber) + " was taken back";
         }
       } catch (const RunFailure& putBack) {
