@@ -1,8 +1,5 @@
 // The run's frame: the banner, the file check, the counts and the closing lines.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "transcript.h"
@@ -92,7 +89,7 @@ TEST_F(SkeletonTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
     SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
     TempDir here;
     fixture::GameData{}.writeTo(here.path());
-    ASSERT_EQ(::truncate(here.file(c.file).c_str(), static_cast<off_t>(c.length)), 0);
+    std::filesystem::resize_file(here.file(c.file), c.length);
     RunResult result = runInProcess(here.path(), {});
     EXPECT_EQ(result.exitStatus, 2) << c.file;
     EXPECT_EQ(result.out, kBanner) << c.file;

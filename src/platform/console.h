@@ -60,7 +60,10 @@ class FdConsole : public Console {
   std::string lastLine_;  // what was sent after the last line end
 };
 
-// Writes all of data to fd; returns 0 or an errno value.
+// Writes all of data to fd (nothing when fd is negative); returns 0 or an
+// error code of the file layer.
 int writeAll(int fd, std::string_view data);
+// Whether the stream on fd writes into that file.
+bool streamIsFile(int fd, const FileIdentity& file);
 
 }  // namespace gx

@@ -1,0 +1,61 @@
+#include "platform/console_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "platform/keys.h"
+
+namespace gx {
+namespace {
+
+// The keys the decoder makes of the bytes: 'x' for a byte, {seq} for one
+// refused key, {esc} for Esc.
+std::string keysOf(const std::string& bytes) {
+  testing::ScriptedBytes source(bytes);
+  KeyReader reader(source);
+  std::string keys;
+  for (Key key = reader.next(); key.kind != Key::Kind::kEnd; key = reader.next()) {
+    if (key.kind == Key::Kind::kSequence) {
+      keys += "{seq}";
+    } else if (key.byte == 0x1B) {
+      keys += "{esc}";
+    } else {
+      keys += static_cast<char>(key.byte);
+    }
+  }
+  return keys;
+}
+
+TEST(ConsoleKeys, EveryKeyEventIsTheKeyATerminalWouldGive) {
+  struct Case {
+    const char* what;
+    ConsoleKeyEvent event;
+    const char* keys;
+  } cases[] = {
+      {"y", {true, 'Y', u'y', 0}, "y"},
+      {"Y with Shift", {true, 'Y', u'Y', 0x0010}, "Y"},
+      {"1", {true, '1', u'1', 0}, "1"},
+      {"Enter", {true, 0x0D, u'\r', 0}, "\r"},
+      {"Esc", {true, 0x1B, 0x1B, 0}, "{esc}"},
+      {"an arrow", {true, 0x26, 0, 0x0100}, "{seq}"},
+      {"F1", {true, 0x70, 0, 0}, "{seq}"},
+      {"F12", {true, 0x7B, 0, 0}, "{seq}"},
+      {"Alt-Y", {true, 'Y', u'y', kLeftAltPressed}, "{seq}"},
+      {"Alt-Esc", {true, 0x1B, 0x1B, kLeftAltPressed}, "{seq}"},
+      {"Alt alone with a key that types nothing", {true, 0x70, 0, kLeftAltPressed}, "{seq}"},
+      {"AltGr's @", {true, 'Q', u'@', kRightAltPressed | kLeftCtrlPressed}, "@"},
+      {"an accented letter", {true, 0xDE, u'\u00e9', 0}, "{seq}"},
+      {"the euro sign", {true, 'E', u'\u20ac', kRightAltPressed | kLeftCtrlPressed}, "{seq}"},
+      {"a key coming up", {false, 'Y', u'y', 0}, ""},
+      {"a lone Shift", {true, 0x10, 0, 0x0010}, ""},
+      {"a lone Ctrl", {true, 0x11, 0, kLeftCtrlPressed}, ""},
+      {"a lone Alt", {true, 0x12, 0, kLeftAltPressed}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(keysOf(consoleKeyBytes(c.event)), c.keys);
+  }
+}
+
+}  // namespace
+}  // namespace gx
