@@ -1,19 +1,34 @@
 // Writes a small demo game into a directory: one ship of each kind of problem,
-// and a few ships and players that are in order.
+// and a few ships and players that are in order. Or, given a game described
+// in the fixture builder's text form (as in tests/cases/*/game), that game.
 //
-//   gxdemo DIR
+//   gxdemo DIR [GAME]
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fixture.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gxdemo DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: gxdemo DIR [GAME]\n");
     return 64;
   }
   using namespace gx::fixture;
+  if (argc == 3) {
+    try {
+      std::ifstream in(argv[2], std::ios::binary);
+      if (!in) throw std::runtime_error(std::string("cannot read ") + argv[2]);
+      parseGame(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())).writeTo(argv[1]);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "gxdemo: %s\n", failure.what());
+      return 1;
+    }
+    return 0;
+  }
   GameData game;
   game.corpRecords(1).shipRecords(1).playerRecords(1);
   game.add(Corp{.number = 1, .name = "Free Traders Guild"});

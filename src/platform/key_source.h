@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/keys.h"
 
@@ -22,6 +23,8 @@ class FdByteSource : public ByteSource {
  private:
   int fd_;
   bool isTerminal_;
+  // Bytes of a console's key events not yet handed out (Windows).
+  std::string pending_;
 };
 
 }  // namespace gx

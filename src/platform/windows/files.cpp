@@ -1,0 +1,324 @@
+#include "platform/files.h"
+
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/windows/wide.h"
+
+namespace gx {
+
+namespace windows {
+
+namespace {
+constexpr int kWindowsCode = 0x20000000;  // marks a Windows error code
+}  // namespace
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return L"";
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const std::wstring& utf16) {
+  if (utf16.empty()) return "";
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
+                                      nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+int fromWindows(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return kWindowsCode | static_cast<int>(code & 0x0FFFFFFF);
+  }
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+}  // namespace windows
+
+using windows::fromWindows;
+using windows::narrow;
+using windows::widen;
+
+std::string fileErrorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  if (error == kLockHeld) return "another holds its lock";
+  if ((error & 0x20000000) != 0) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error & 0x0FFFFFFF), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : L"";
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+                                message.back() == L' ')) {
+      message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(error & 0x0FFFFFFF) : narrow(message);
+  }
+  return std::strerror(error);
+}
+
+namespace {
+
+// The names that Windows takes for devices in every directory: such a file is
+// never a data file, and opening one (a serial port) could block.
+bool isDeviceName(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$") {
+    return true;
+  }
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' && base[3] <= '9';
+}
+
+FileIdentity identityOfHandle(HANDLE h, int* error) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) {
+    *error = fromWindows(::GetLastError());
+    return {};
+  }
+  *error = 0;
+  return {info.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | static_cast<std::uint64_t>(info.nFileIndexLow)};
+}
+
+class WindowsFile : public RandomFile {
+ public:
+  WindowsFile(HANDLE h, int writeRefusal) : h_(h), writeRefusal_(writeRefusal) {}
+  ~WindowsFile() override { ::CloseHandle(h_); }
+  WindowsFile(const WindowsFile&) = delete;
+  WindowsFile& operator=(const WindowsFile&) = delete;
+
+  int size(std::uint64_t* bytes) override {
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(h_, &length)) return fromWindows(::GetLastError());
+    *bytes = static_cast<std::uint64_t>(length.QuadPart);
+    return 0;
+  }
+
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      OVERLAPPED at{};
+      const std::uint64_t position = offset + done;
+      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      DWORD n = 0;
+      if (!::ReadFile(h_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &n, &at)) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_HANDLE_EOF) break;
+        *got = done;
+        return fromWindows(code);
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    *got = done;
+    return 0;
+  }
+
+  int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (writeRefusal_ != 0) return writeRefusal_;
+    std::size_t done = 0;
+    while (done < data.size()) {
+      OVERLAPPED at{};
+      const std::uint64_t position = offset + done;
+      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      DWORD n = 0;
+      if (!::WriteFile(h_, data.data() + done, static_cast<DWORD>(data.size() - done), &n, &at)) {
+        return fromWindows(::GetLastError());
+      }
+      if (n == 0) return EIO;
+      done += n;
+    }
+    return 0;
+  }
+
+  // A failed flush is a failed write: it is reported, never retried.
+  int sync() override { return ::FlushFileBuffers(h_) ? 0 : fromWindows(::GetLastError()); }
+
+  int truncate(std::uint64_t length) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    return ::SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end) ? 0 : fromWindows(::GetLastError());
+  }
+
+  int writeRefusal() override { return writeRefusal_; }
+
+  int identity(FileIdentity* id) override {
+    int error = 0;
+    *id = identityOfHandle(h_, &error);
+    return error;
+  }
+
+ private:
+  HANDLE h_;
+  int writeRefusal_;
+};
+
+// Opens an existing regular disk file, sharing reading and writing with the
+// game and taking no lock; never creates one and never blocks.
+int openRegular(const std::wstring& path, const std::string& name, DWORD access, HANDLE* h) {
+  if (isDeviceName(name)) return kNotRegularFile;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fromWindows(::GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kNotRegularFile;
+  HANDLE opened = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+  if (::GetFileType(opened) != FILE_TYPE_DISK) {
+    ::CloseHandle(opened);
+    return kNotRegularFile;
+  }
+  *h = opened;
+  return 0;
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  explicit WindowsFileSystem(std::wstring dir) : dir_(std::move(dir)) {}
+  ~WindowsFileSystem() override {
+    if (lock_ != nullptr) {
+      ::ReleaseMutex(lock_);
+      ::CloseHandle(lock_);
+    }
+  }
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  int checkReadable(const std::string& name) override {
+    HANDLE h = nullptr;
+    if (int error = openRegular(path(name), name, GENERIC_READ, &h); error != 0) return error;
+    return ::CloseHandle(h) ? 0 : fromWindows(::GetLastError());
+  }
+
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
+    int writeRefusal = readOnly ? EROFS : 0;
+    int error = 0;
+    for (DWORD access : {GENERIC_READ | GENERIC_WRITE, static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(GENERIC_READ)}) {
+      if (readOnly && access != GENERIC_READ) continue;
+      HANDLE h = nullptr;
+      error = openRegular(path(name), name, access, &h);
+      if (error == 0) {
+        *file = std::make_unique<WindowsFile>(h, access == GENERIC_READ ? writeRefusal : 0);
+        return 0;
+      }
+      // Only a refusal of the access itself is worth another try.
+      if (error != EACCES && error != EROFS) break;
+      if (access == (GENERIC_READ | GENERIC_WRITE)) writeRefusal = error;
+    }
+    return error;
+  }
+
+  int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+    HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+    *file = std::make_unique<WindowsFile>(h, 0);
+    return 0;
+  }
+
+  int identityOf(const std::string& name, FileIdentity* id) override {
+    HANDLE h = ::CreateFileW(path(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+    int error = 0;
+    *id = identityOfHandle(h, &error);
+    ::CloseHandle(h);
+    return error;
+  }
+
+  // The system tells no case in names: the name asked for is the name found.
+  int findFile(const std::string& name, std::vector<std::string>* matches) override {
+    matches->clear();
+    if (::GetFileAttributesW(path(name).c_str()) == INVALID_FILE_ATTRIBUTES) return fromWindows(::GetLastError());
+    matches->push_back(name);
+    return 0;
+  }
+
+  // A named mutex of the directory's full path: no file is made among the
+  // game's, and the game is not held off.
+  int lockDirectory() override {
+    if (lock_ != nullptr) return 0;
+    std::wstring name = L"Local\\gxshpfix-lock:";
+    for (wchar_t c : dir_) name += c == L'\\' ? L'/' : static_cast<wchar_t>(::towlower(c));
+    if (name.size() > MAX_PATH) name.resize(MAX_PATH);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return fromWindows(::GetLastError());
+    const DWORD waited = ::WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      lock_ = mutex;
+      return 0;
+    }
+    ::CloseHandle(mutex);
+    return waited == WAIT_TIMEOUT ? kLockHeld : fromWindows(::GetLastError());
+  }
+
+ private:
+  std::wstring path(const std::string& name) const {
+    const std::wstring wide = widen(name);
+    // A name with a drive or a leading slash stands for itself.
+    if (wide.size() > 1 && (wide[1] == L':' || wide[0] == L'\\' || wide[0] == L'/')) return wide;
+    return dir_ + L"\\" + wide;
+  }
+
+  std::wstring dir_;
+  HANDLE lock_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
+  const std::wstring asked = dir.empty() ? L"." : widen(dir);
+  const DWORD n = ::GetFullPathNameW(asked.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  if (n == 0 || ::GetFullPathNameW(asked.c_str(), n, full.data(), nullptr) == 0) {
+    *error = fromWindows(::GetLastError());
+    return nullptr;
+  }
+  full.resize(::wcslen(full.c_str()));
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const DWORD attributes = ::GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    *error = fromWindows(::GetLastError());
+    return nullptr;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    *error = ENOTDIR;
+    return nullptr;
+  }
+  return std::make_unique<WindowsFileSystem>(full);
+}
+
+}  // namespace gx

@@ -1,0 +1,60 @@
+#include "platform/key_source.h"
+
+#include "platform/console_keys.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/windows/wide.h"
+
+namespace gx {
+
+using windows::handleOf;
+
+void FdByteSource::resumed() {}
+
+void FdByteSource::discardPending() {
+  if (!isTerminal_) return;
+  pending_.clear();
+  ::FlushConsoleInputBuffer(handleOf(fd_));
+}
+
+int FdByteSource::next(int waitMs) {
+  HANDLE h = handleOf(fd_);
+  if (!isTerminal_) {
+    // A pipe or a file: one byte at a time, waiting as long as it takes.
+    unsigned char byte = 0;
+    DWORD n = 0;
+    if (!::ReadFile(h, &byte, 1, &n, nullptr)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return kEnd;
+      throw RunFailure("cannot read standard input: " + fileErrorText(windows::fromWindows(code)));
+    }
+    return n == 1 ? byte : kEnd;
+  }
+  // A console: its key events, turned into the bytes a terminal would send.
+  while (pending_.empty()) {
+    const DWORD waited = ::WaitForSingleObject(h, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
+    if (waited == WAIT_TIMEOUT) return kTimedOut;
+    if (waited != WAIT_OBJECT_0) {
+      throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
+    }
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (!::ReadConsoleInputW(h, &record, 1, &n)) {
+      throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
+    }
+    if (n != 1 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    ConsoleKeyEvent event;
+    event.keyDown = key.bKeyDown != 0;
+    event.virtualKey = key.wVirtualKeyCode;
+    event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+    event.controlKeys = key.dwControlKeyState;
+    const std::string bytes = consoleKeyBytes(event);
+    for (WORD k = 0; k < (key.wRepeatCount == 0 ? 1 : key.wRepeatCount); ++k) pending_ += bytes;
+  }
+  const int byte = static_cast<unsigned char>(pending_.front());
+  pending_.erase(0, 1);
+  return byte;
+}
+
+}  // namespace gx

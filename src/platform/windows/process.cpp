@@ -1,0 +1,30 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/windows/ctrl.h"
+#include "platform/windows/wide.h"
+
+namespace gx {
+
+bool prepareProcess() {
+  // Every byte as written: the run's lines end in CR LF of their own.
+  for (int fd : {kStandardInput, kStandardOutput, kStandardError}) ::_setmode(fd, _O_BINARY);
+  windows::installCtrlHandler();
+  const HANDLE out = windows::handleOf(kStandardOutput);
+  return out != INVALID_HANDLE_VALUE && out != nullptr;
+}
+
+bool isTerminal(int fd) {
+  DWORD mode = 0;
+  const HANDLE h = windows::handleOf(fd);
+  return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
+}
+
+bool isPipe(int fd) {
+  const HANDLE h = windows::handleOf(fd);
+  return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_PIPE;
+}
+
+}  // namespace gx

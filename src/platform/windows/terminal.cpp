@@ -1,0 +1,46 @@
+#include "platform/terminal.h"
+
+#include "platform/windows/ctrl.h"
+#include "platform/windows/wide.h"
+
+namespace gx {
+
+namespace {
+
+HANDLE gConsole = nullptr;
+DWORD gSaved = 0;
+
+void restoreConsole() {
+  if (gConsole != nullptr) ::SetConsoleMode(gConsole, gSaved);
+}
+
+}  // namespace
+
+// Single-key mode: no line input and no echo; Ctrl-C still ends the run.
+TerminalSession::TerminalSession(int fd) {
+  HANDLE h = windows::handleOf(fd);
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || !::GetConsoleMode(h, &mode)) return;
+  gConsole = h;
+  gSaved = mode;
+  windows::installCtrlHandler();
+  windows::setConsoleRestore(restoreConsole);
+  const DWORD singleKey = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+  if (!::SetConsoleMode(h, singleKey)) {
+    windows::setConsoleRestore(nullptr);
+    gConsole = nullptr;
+    return;
+  }
+  isTerminal_ = true;
+}
+
+bool TerminalSession::takeResumed() { return false; }
+
+TerminalSession::~TerminalSession() {
+  if (!isTerminal_) return;
+  windows::setConsoleRestore(nullptr);
+  restoreConsole();
+  gConsole = nullptr;
+}
+
+}  // namespace gx

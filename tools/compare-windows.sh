@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the POSIX program and the Windows one (under wine) from a pipe on the
+# same data sets (the demo game and the game of every case of tests/cases)
+# with the same keys, and compares what they print, their exit statuses and
+# the files they leave, then undoes each run from its journal and compares
+# the files with the originals. The makers and the creation stamps of new
+# ships come from the clock and are left out of the comparison.
+#
+#   tools/compare-windows.sh BUILD BUILD_WINDOWS
+set -uo pipefail
+build=${1:?usage: compare-windows.sh BUILD BUILD_WINDOWS}
+windows=${2:?usage: compare-windows.sh BUILD BUILD_WINDOWS}
+here=$(cd "$(dirname "$0")/.." && pwd)
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+compared=0
+
+# A transcript without what the clock decides: the maker of a new ship.
+steady() { sed -E "s/^(Created ship '[^']*' \\().*(\\) in record)/\\1...\\2/" "$1"; }
+
+# Whether two data files differ only in the stamp and maker of new ships.
+same_but_clock() {
+  cmp -s "$1" "$2" && return 0
+  [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
+  { cmp -l "$1" "$2" || true; } | awk '{ o = ($1 - 1) % 156; if (!((o >= 47 && o <= 74) || o == 113)) bad = 1 } END { exit bad }'
+}
+
+compare() {
+  local name=$1 keys=$2 game=$3
+  local posix="$work/$name/posix" win="$work/$name/windows"
+  mkdir -p "$posix" "$win"
+  for dir in "$posix" "$win"; do "$build/gxdemo" "$dir" $game || return 1; done
+  cp -r "$posix" "$work/$name/original"
+  (cd "$posix" && "$build/gxshpfix" --undo-file ../posix.undo < "$keys" > ../posix.out 2> ../posix.err; echo $? > ../posix.status)
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo-file ../windows.undo < "$keys" > ../windows.out 2> ../windows.err
+   echo $? > ../windows.status)
+  local problem=""
+  cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || problem+=" exit status"
+  diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") > /dev/null || problem+=" standard output"
+  cmp -s "$work/$name/posix.err" "$work/$name/windows.err" || problem+=" standard error"
+  for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
+    same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
+  done
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo ../windows.undo > /dev/null 2>&1)
+  for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
+    cmp -s "$work/$name/original/$file" "$win/$file" || problem+=" $file after the undo"
+  done
+  compared=$((compared + 1))
+  if [ -n "$problem" ]; then
+    failures=$((failures + 1))
+    echo "differs: $name:$problem"
+    diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") | head -20
+  fi
+}
+
+printf 'yy1y2y3' > "$work/demo.keys"
+compare demo "$work/demo.keys" ""
+for case in "$here"/tests/cases/*/; do
+  name=$(basename "$case")
+  keys="$case/keys"
+  [ -f "$keys" ] || keys=/dev/null
+  compare "$name" "$keys" "$case/game"
+done
+echo "compared $compared data sets: $((compared - failures)) alike, $failures differ"
+[ "$failures" -eq 0 ]
