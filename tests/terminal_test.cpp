@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "pty_session.h"
 #include "transcript.h"
 
@@ -13,6 +16,11 @@ namespace {
 
 using fixture::Player;
 using fixture::Ship;
+
+void expectSame(const struct termios& before, const struct termios& after) {
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -103,6 +111,55 @@ TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expectSettingsRestored();
+}
+
+// The Windows program on a console: wine gives a console program started from
+// a pseudo-terminal a real console whose key events are the terminal's keys.
+// Runs where GXSHPFIX_WINDOWS_EXE names the cross-built gxshpfix.exe.
+TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
+  const char* exe = std::getenv("GXSHPFIX_WINDOWS_EXE");
+  const char* wine = std::getenv("GXSHPFIX_WINE");
+  if (exe == nullptr || wine == nullptr) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.writeTo(dir.path());
+  PtyStart start;
+  start.command = {wine, exe};
+  start.errorFile = dir.file("err");
+  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, start);
+  ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
+  // x, F1, an arrow, Alt-Y and Enter: one tone each, no answer.
+  for (const char* key : {"x", "\x1bOP", "\x1b[A", "\x1by", "\r"}) {
+    session.type(key);
+    ::usleep(300000);
+  }
+  session.type("y");
+  ASSERT_TRUE(session.waitFor("*** FIXED ***")) << session.screen();
+  ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const fixture::Bytes err = fixture::readFile(dir.file("err"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\a'), 5);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[156 + 88], 1);
+  // Wine's console draws with cursor sequences of its own; without them the
+  // answer stands right after its question, typed with no Enter.
+  std::string screen = session.screen();
+  std::string plain;
+  for (std::size_t k = 0; k < screen.size(); ++k) {
+    if (screen[k] == '\x1b' && k + 1 < screen.size() && screen[k + 1] == '[') {
+      k += 2;
+      while (k < screen.size() && !(screen[k] >= 0x40 && screen[k] <= 0x7E)) ++k;
+      continue;
+    }
+    if (screen[k] != '\r') plain += screen[k];
+  }
+  EXPECT_NE(plain.find("Do you want to undelete this ship record? (Y/N)"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Y\n*** FIXED ***"), std::string::npos) << plain;
+  expectSame(session.before(), session.now());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
   int output[2] = {-1, -1};
   if (start.output == Start::Output::kPipe && ::pipe(output) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv = {programPath()};
+  std::vector<std::string> argv = start.command.empty() ? std::vector<std::string>{programPath()} : start.command;
   argv.insert(argv.end(), args.begin(), args.end());
   child_ = ::fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
@@ -54,6 +54,12 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
         ::close(file);
       } else if (start.output == Start::Output::kClosed) {
         ::close(1);
+      }
+      if (!start.errorFile.empty()) {
+        const int file = ::open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file < 0) ::_exit(127);
+        ::dup2(file, 2);
+        ::close(file);
       }
       if (slave_ > 2) ::close(slave_);
       ::close(report[1]);

@@ -15,6 +15,8 @@ struct PtyStart {
   enum class Output { kTerminal, kFile, kPipe, kClosed } output = Output::kTerminal;
   std::string outputFile;  // for kFile
   bool background = false;
+  std::vector<std::string> command;  // what runs instead of the built program, with its arguments
+  std::string errorFile;             // standard error into this file instead of the terminal
 
   static PtyStart intoPipe() { return withOutput(Output::kPipe); }
   static PtyStart intoFile(const std::string& path) {
