@@ -3,28 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "key_script.h"
 #include "platform/keys.h"
 
 namespace gx {
 namespace {
 
-// The keys the decoder makes of the bytes: 'x' for a byte, {seq} for one
-// refused key, {esc} for Esc.
-std::string keysOf(const std::string& bytes) {
-  testing::ScriptedBytes source(bytes);
-  KeyReader reader(source);
-  std::string keys;
-  for (Key key = reader.next(); key.kind != Key::Kind::kEnd; key = reader.next()) {
-    if (key.kind == Key::Kind::kSequence) {
-      keys += "{seq}";
-    } else if (key.byte == 0x1B) {
-      keys += "{esc}";
-    } else {
-      keys += static_cast<char>(key.byte);
-    }
-  }
-  return keys;
-}
+using testing::decodedKeys;
 
 TEST(ConsoleKeys, EveryKeyEventIsTheKeyATerminalWouldGive) {
   struct Case {
@@ -53,7 +38,7 @@ TEST(ConsoleKeys, EveryKeyEventIsTheKeyATerminalWouldGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(keysOf(consoleKeyBytes(c.event)), c.keys);
+    EXPECT_EQ(decodedKeys(consoleKeyBytes(c.event)), c.keys);
   }
 }
 

@@ -5,26 +5,12 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "key_script.h"
 
 namespace gx {
 namespace {
 
-// Decodes the whole script: 'x' for a byte key as itself, '~' for a sequence.
-std::string decode(const std::string& bytes) {
-  testing::ScriptedBytes source(bytes);
-  KeyReader reader(source);
-  std::string keys;
-  for (Key key = reader.next(); key.kind != Key::Kind::kEnd; key = reader.next()) {
-    if (key.kind == Key::Kind::kSequence) {
-      keys += "{seq}";
-    } else if (key.byte == 0x1B) {
-      keys += "{esc}";
-    } else {
-      keys += static_cast<char>(key.byte);
-    }
-  }
-  return keys;
-}
+using testing::decodedKeys;
 
 TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
   struct Case {
@@ -55,9 +41,9 @@ TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
-    EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(decodedKeys(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
   }
-  EXPECT_EQ(decode(std::string("\0\xe0\xff", 3)), std::string("\0\xe0\xff", 3));
+  EXPECT_EQ(decodedKeys(std::string("\0\xe0\xff", 3)), std::string("\0\xe0\xff", 3));
 }
 
 // A terminal that falls silent after ESC: the wait ends and ESC is a key of

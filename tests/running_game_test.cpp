@@ -36,24 +36,15 @@ fixture::GameData liveGame() {
 struct LiveRun {
   RunResult run(const std::string& keys, std::size_t atKey, std::function<void(MemoryFileSystem&)> writer) {
     putGame(files, game);
-    CaptureConsole console;
-    ScriptedBytes bytes(keys);
-    bytes.hook = [&] {
-      if (bytes.used() == atKey && writer) {
+    RunOptions options;
+    options.keys = keys;
+    options.beforeKey = [&](std::size_t position) {
+      if (position == atKey && writer) {
         writer(files);
         writer = nullptr;
       }
     };
-    KeyReader keyReader(bytes);
-    FixedClock clock(sampleTime());
-    ListedRandom random({0.5});
-    RepairRun repair({files, console, keyReader, clock, random});
-    RunResult result;
-    result.exitStatus = repair.run();
-    console.flush();
-    result.out = console.out;
-    result.err = console.err;
-    return result;
+    return runInProcess(files, options);
   }
   fixture::Bytes file(const char* name) const { return files.get(name); }
   fixture::Bytes record(const char* name, int n, std::size_t length) const {

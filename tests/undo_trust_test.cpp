@@ -41,21 +41,12 @@ struct Outcome {
 
 // A repair run on files, journaled in journalName there.
 Outcome repair(MemoryFileSystem& files, const std::string& keys, const std::string& journalName) {
-  CaptureConsole console;
-  ScriptedBytes bytes(keys);
-  KeyReader keyReader(bytes);
-  FixedClock clock(sampleTime());
-  ListedRandom random({0.5});
-  RunSettings settings;
-  settings.journalFiles = &files;
-  settings.journalName = journalName;
-  RepairRun run({files, console, keyReader, clock, random}, settings);
-  Outcome o;
-  o.exitStatus = run.run();
-  console.flush();
-  o.out = console.out;
-  o.err = console.err;
-  return o;
+  RunOptions options;
+  options.keys = keys;
+  options.settings.journalFiles = &files;
+  options.settings.journalName = journalName;
+  const RunResult result = runInProcess(files, options);
+  return {result.exitStatus, result.out, result.err};
 }
 
 Outcome undo(FileSystem& files, const std::string& journalName, UndoSettings settings = {}) {

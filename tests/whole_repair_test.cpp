@@ -58,22 +58,18 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   // The journal's operations: create, header write and sync, then the ship's
   // entry (write, sync), then the player's entry, whose write fails.
   FaultyFileSystem journalFiles(journalDir, 6, ENOSPC);
-  CaptureConsole console;
-  ScriptedBytes bytes("y1");
-  KeyReader keys(bytes);
-  FixedClock clock(sampleTime());
-  ListedRandom random({0.5});
-  RunSettings settings;
-  settings.journalFiles = &journalFiles;
-  settings.journalName = "fix.undo";
-  RepairRun run({files, console, keys, clock, random}, settings);
-  EXPECT_EQ(run.run(), 2);
+  RunOptions options;
+  options.keys = "y1";
+  options.settings.journalFiles = &journalFiles;
+  options.settings.journalName = "fix.undo";
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 2);
   ASSERT_EQ(journalFiles.operations().size(), 6u);
   EXPECT_EQ(journalFiles.operations().back().kind, "write");
-  EXPECT_EQ(console.err,
+  EXPECT_EQ(result.err,
             "gxshpfix: cannot write the undo journal fix.undo: No space left on device; the new ship 2 was taken "
             "back\n");
-  EXPECT_EQ(console.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);
 }
@@ -84,17 +80,14 @@ TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {
   // while the question waits.
   fixture::Bytes saved = game.playerFile;
   saved[1426 * 2 + 100] ^= 0xFF;
-  CaptureConsole console;
-  ScriptedBytes bytes("y1");
-  bytes.hook = [&] {
-    if (bytes.used() == 0) files.put("GXUSER.DAT", saved);
+  RunOptions options;
+  options.keys = "y1";
+  options.beforeKey = [&](std::size_t position) {
+    if (position == 0) files.put("GXUSER.DAT", saved);
   };
-  KeyReader keys(bytes);
-  FixedClock clock(sampleTime());
-  ListedRandom random({0.5});
-  RepairRun run({files, console, keys, clock, random});
-  EXPECT_EQ(run.run(), 2);
-  EXPECT_EQ(console.err,
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
             "gxshpfix: GXUSER.DAT was replaced by another file during the run (a new file under its name); nothing "
             "more was written to it\n");
   EXPECT_EQ(shipFile(), game.shipFile);

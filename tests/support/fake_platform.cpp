@@ -15,11 +15,12 @@ RunResult runInProcess(FileSystem& files, const RunOptions& options) {
   RunResult result;
   bytes.hook = [&] {
     if (!console.pending.empty()) ++result.readsWithUnflushedOutput;
+    if (options.beforeKey) options.beforeKey(bytes.used());
   };
   KeyReader keys(bytes);
   FixedClock clock(options.clock);
   ListedRandom random(options.random);
-  RepairRun run({files, console, keys, clock, random});
+  RepairRun run({files, console, keys, clock, random}, options.settings);
   result.exitStatus = run.run();
   console.flush();
   result.out = console.out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "repair/repair_run.h"
 
 namespace gx::testing {
 
@@ -78,6 +79,10 @@ struct RunOptions {
   std::string keys;
   ClockReading clock = sampleTime();
   std::vector<double> random = {0.5};
+  RunSettings settings;
+  // Runs before the key of each position (0 first) is handed out, as another
+  // writer would while a question waits.
+  std::function<void(std::size_t)> beforeKey;
 };
 
 // Runs the whole repair in-process on the data files of files.
