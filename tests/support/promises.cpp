@@ -1,6 +1,7 @@
 #include "promises.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fake_platform.h"
 
@@ -31,6 +32,18 @@ class RecordingFile : public RandomFileWrapper {
 
 std::uint16_t shipNumberOf(const fixture::Bytes& player) {
   return static_cast<std::uint16_t>(player[1418] | player[1419] << 8);
+}
+
+// An active player whose record names ship n, if any.
+std::optional<std::uint64_t> activePlayerAboard(const fixture::Bytes& players, std::uint64_t n) {
+  for (std::uint64_t p = 1; (p + 1) * kPlayer <= players.size(); ++p) {
+    const std::uint8_t* player = players.data() + p * kPlayer;
+    const bool named = player[0] != 0;
+    const bool deleted = named && player[1405] == 0;
+    const bool destroyed = named && (player[1401] | player[1402]) == 0 && (player[86] | player[87]) != 0;
+    if (named && !deleted && !destroyed && static_cast<std::uint64_t>(player[1418] | player[1419] << 8) == n) return p;
+  }
+  return std::nullopt;
 }
 
 bool differsOnlyIn(const fixture::Bytes& a, const fixture::Bytes& b, std::size_t first, std::size_t last) {
@@ -114,14 +127,8 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
       if ((w.after[102] | w.after[103]) == 0) return "a new ship in sector 0, where it counts as deleted: " + where;
       // Nor over a record that an active player was aboard when the run began.
-      for (std::uint64_t p = 1; p < playerCount; ++p) {
-        const fixture::Bytes player = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
-        const bool named = player[0] != 0;
-        const bool deleted = named && player[1405] == 0;
-        const bool destroyed = named && (player[1401] | player[1402]) == 0 && (player[86] | player[87]) != 0;
-        if (named && !deleted && !destroyed && shipNumberOf(player) == n) {
-          return "a new ship over a ship that active player " + std::to_string(p) + " was aboard: " + where;
-        }
+      if (const auto p = activePlayerAboard(before.player, n)) {
+        return "a new ship over a ship that active player " + std::to_string(*p) + " was aboard: " + where;
       }
       newShip = static_cast<std::int64_t>(n);
     } else if (w.file == "GXUSER.DAT") {
