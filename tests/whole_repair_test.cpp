@@ -124,6 +124,28 @@ TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
   }
 }
 
+TEST(StandardStreams, OnADataFileTheUndoRefusesAndWritesNothing) {
+  TempDir dir;
+  crowd().writeTo(dir.path());
+  const std::string program = "'" + std::string(programPath()) + "'";
+  ASSERT_EQ(std::system(("cd '" + dir.path() + "' && printf y1n | " + program + " --undo-file j > out").c_str()), 0);
+  const GameFiles repaired = GameFiles::readFrom(dir.path());
+  for (const char* file : {"GXSHIP.DAT", "GXCORP.DAT"}) {
+    SCOPED_TRACE(file);
+    const std::string command = "cd '" + dir.path() + "' && " + program + " --undo j >> " + file + " 2> err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const GameFiles now = GameFiles::readFrom(dir.path());
+    EXPECT_EQ(now.corp, repaired.corp);
+    EXPECT_EQ(now.ship, repaired.ship);
+    EXPECT_EQ(now.player, repaired.player);
+    const fixture::Bytes err = fixture::readFile(dir.file("err"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find(std::string("standard output is the data file ") + file),
+              std::string::npos);
+  }
+}
+
 TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   // 128 ship records are 39 blocks of 512 bytes exactly: the new ship, past
   // the end, is the first byte over the limit.

@@ -73,6 +73,7 @@ class Undo {
                   .emplace(code, openDataFile(dataFiles_, name, journalRecordLength(code), journalEntity(code),
                                               settings_.dryRun))
                   .first;
+
     }
     return found->second;
   }
@@ -115,6 +116,19 @@ class Undo {
 
 int Undo::run(const JournalContents& journal, const std::string& journalName) {
   const std::vector<JournalEntry>& entries = journal.entries;
+
+  // The undo's lines appended to a data file would land in its records.
+  for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
+    std::vector<std::string> names;
+    FileIdentity id;
+    if (dataFiles_.findFile(data, &names) != 0 || names.size() != 1 || dataFiles_.identityOf(names[0], &id) != 0) {
+      continue;
+    }
+    if (const char* stream = console_.takeStreamOff(id)) {
+      throw RunFailure(std::string(stream) + " is the data file " + names[0] +
+                       ", and the console's text would land in its records; nothing was put back");
+    }
+  }
 
   // A last entry cut short: its record write never started, as the entry is
   // made durable first; the record must show as much.
