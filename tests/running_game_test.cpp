@@ -187,7 +187,12 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")).size(), 4u * kShip) << "the first run's repairs are whole";
+  // The first run's repairs are whole: Rigel aboard his new ship 3, owned by
+  // him, and ship 2 undeleted.
+  const GameFiles after = GameFiles::readFrom(dir.path());
+  EXPECT_EQ(fixture::recordOf(after.player, 2, kPlayer)[1418], 3);
+  EXPECT_EQ(fixture::recordOf(after.ship, 3, kShip)[106], 2);
+  EXPECT_EQ(fixture::recordOf(after.ship, 2, kShip)[88], 1);
 }
 
 }  // namespace

@@ -13,14 +13,15 @@ class FdByteSource : public ByteSource {
  public:
   FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
-  void discardPending() override;
-  bool discardsPending() const override { return isTerminal_; }
-  void resumed();
+  bool discardPending() override;
 
   // Runs when the run is back from Ctrl-Z while it waits for a key.
   std::function<void()> onResume;
 
  private:
+  // Calls onResume when the run came back from Ctrl-Z since last asked.
+  void resumed();
+
   int fd_;
   bool isTerminal_;
   // Bytes of a console's key events not yet handed out (Windows).

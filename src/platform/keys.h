@@ -30,9 +30,8 @@ class ByteSource {
   // came within that many milliseconds. waitMs < 0 waits as long as it takes.
   virtual int next(int waitMs) = 0;
   // Forgets the bytes that have arrived and not been read, where they come
-  // from a terminal; from a pipe or a file every byte stays.
-  virtual void discardPending() {}
-  virtual bool discardsPending() const { return false; }
+  // from a terminal, and says so; from a pipe or a file every byte stays.
+  virtual bool discardPending() { return false; }
 };
 
 // Turns bytes into keys. An escape sequence is one key: ESC "[" with
@@ -52,8 +51,7 @@ class KeyReader {
   Key next();
   // Forgets every key that has arrived and not been read (on a terminal).
   void discardPending() {
-    if (source_.discardsPending()) pushedBack_.reset();
-    source_.discardPending();
+    if (source_.discardPending()) pushedBack_.reset();
   }
 
  private:

@@ -19,14 +19,12 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     // A ship in sector 0 counts as deleted: a new ship there would be
     // reported again on every later run.
     if (player.sector() == 0) {
-      printLine();
-      printLine("*** Cannot fix ship belonging to " + name + " ***");
-      printLine("*** The player is in sector 0, where a new ship would count as deleted ***");
+      printCannotFix(name, "*** The player is in sector 0, where a new ship would count as deleted ***");
       continue;
     }
     const std::int32_t shipNumber = lowestFreeShip();
     if (shipNumber == 0) {
-      printNoShipRecord(name);
+      printCannotFix(name, kNoShipRecords);
       continue;
     }
     printLine();
@@ -37,10 +35,10 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
   }
 }
 
-void RepairRun::printNoShipRecord(const std::string& name) {
+void RepairRun::printCannotFix(const std::string& name, std::string_view reason) {
   printLine();
   printLine("*** Cannot fix ship belonging to " + name + " ***");
-  printLine("*** No ship records are available ***");
+  printLine(reason);
 }
 
 std::int32_t RepairRun::lowestFreeShip() {

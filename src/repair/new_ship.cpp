@@ -99,10 +99,9 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       freeShipTable_[shipNumber] = 0;
       shipNumber = lowestFreeShip();
       if (shipNumber == 0) {
-        printNoShipRecord(nameText(player.record.name()));
+        printCannotFix(nameText(player.record.name()), kNoShipRecords);
         return;
       }
-      shipFile_->checkWritable(shipNumber);
     }
     PlayerRecord moved = player.record;
     moved.setShipNumber(static_cast<std::uint16_t>(shipNumber));

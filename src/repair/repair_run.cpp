@@ -49,7 +49,7 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   printBanner();
   if (!checkFiles()) return kExitFileCheck;
-  refuseConsoleOnDataFile();
+  refuseConsoleOnDataFiles(platform_.files, console_, dataFileNames_);
   if (settings_.questionsUnseen) {
     console_.error("the keys come from a terminal, but standard output is neither a terminal nor a pipe, so no "
                    "question could be seen; use -n for a report, or | tee FILE to keep a log");
@@ -118,13 +118,11 @@ void RepairRun::openFiles() {
   }
 }
 
-// Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
-// would put the console's text into its records.
-void RepairRun::refuseConsoleOnDataFile() {
-  for (const std::string& name : dataFileNames_) {
+void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names) {
+  for (const std::string& name : names) {
     FileIdentity id;
-    if (platform_.files.identityOf(name, &id) != 0) continue;
-    if (const char* stream = console_.takeStreamOff(id)) {
+    if (files.identityOf(name, &id) != 0) continue;
+    if (const char* stream = console.takeStreamOff(id)) {
       throw RunFailure(std::string(stream) + " is the data file " + name +
                        ", and the console's text would land in its records; nothing was done");
     }
@@ -148,8 +146,12 @@ void RepairRun::takeCounts() {
   }
   // A length that is not a whole number of records ends in a partial
   // record: the run goes on, but the operator should know.
-  for (const auto& [file, length] : {std::pair{&*shipFile_, shipBytes}, std::pair{&*playerFile_, playerBytes}}) {
-    const std::uint64_t record = file == &*shipFile_ ? ShipRecord::kLength : PlayerRecord::kLength;
+  const struct {
+    const DataFile* file;
+    std::uint64_t length;
+    std::uint64_t record;
+  } lengths[] = {{&*shipFile_, shipBytes, ShipRecord::kLength}, {&*playerFile_, playerBytes, PlayerRecord::kLength}};
+  for (const auto& [file, length, record] : lengths) {
     if (length % record == 0) continue;
     console_.error(file->name() + " is " + std::to_string(length) + " bytes long, not a whole number of " +
                    std::to_string(record) + "-byte records: its last record lacks " +

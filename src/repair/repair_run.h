@@ -53,6 +53,11 @@ using OccupancyFields = std::vector<std::int32_t>;
 // cannot be had at all.
 void lockDataDirectory(FileSystem& files, Console& console);
 
+// Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
+// would put the console's text into its records: throws RunFailure when
+// either is one of the files of these names, after taking that stream off.
+void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names);
+
 // One run of the repair, from the banner to the closing line: the file check,
 // the ship and player scans, and the search with its reports and repairs.
 // All of the run's state lives here.
@@ -71,7 +76,6 @@ class RepairRun {
   bool checkFiles();
   void openFiles();
   void takeCounts();
-  void refuseConsoleOnDataFile();
 
   friend struct RepairRunProbe;  // the micro-benchmarks time the phases one by one
 
@@ -92,7 +96,8 @@ class RepairRun {
   // REQUIRES: activeOccupants are the ship's active players, in increasing number.
   void fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
   std::int32_t lowestFreeShip();
-  void printNoShipRecord(const std::string& name);
+  // An occupant who gets no new ship: the line naming him, then the reason.
+  void printCannotFix(const std::string& name, std::string_view reason);
 
   // new_ship.cpp
   // Builds player p, of crowded ship i, a new ship in the free record
@@ -141,5 +146,6 @@ class RepairRun {
 };
 
 inline constexpr std::string_view kEndOfLine = "\r\n";
+inline constexpr std::string_view kNoShipRecords = "*** No ship records are available ***";
 
 }  // namespace gx

@@ -42,6 +42,19 @@ struct Chain {
   bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
 };
 
+// Whether every write of the chain changed the in-use byte alone (an
+// undelete): its ship stays the ship its players were aboard before the run.
+bool undeletesOnly(const Chain& chain) {
+  for (std::size_t k = 1; k < chain.states.size(); ++k) {
+    const Bytes& before = *chain.states[k - 1];
+    const Bytes& after = *chain.states[k];
+    for (std::size_t b = 0; b < after.size(); ++b) {
+      if (b != ShipRecord::kInUse && after[b] != before[b]) return false;
+    }
+  }
+  return true;
+}
+
 bool isMix(const Bytes& now, const Bytes& a, const Bytes& b) {
   for (std::size_t k = 0; k < now.size(); ++k) {
     if (now[k] != a[k] && now[k] != b[k]) return false;
@@ -73,7 +86,6 @@ class Undo {
                   .emplace(code, openDataFile(dataFiles_, name, journalRecordLength(code), journalEntity(code),
                                               settings_.dryRun))
                   .first;
-
     }
     return found->second;
   }
@@ -82,7 +94,6 @@ class Undo {
     file(code).readRecord(static_cast<std::int32_t>(number), now);
     return now;
   }
-  // One line of what the undo does, or in a dry run would do.
   // An active player who names ship n now and whose record the journal
   // does not put back, if any.
   std::optional<std::int32_t> strandedPlayer(std::uint32_t n,
@@ -99,6 +110,7 @@ class Undo {
     return std::nullopt;
   }
 
+  // One line of what the undo does, or in a dry run would do.
   void say(std::string line) {
     if (settings_.dryRun) {
       line = "Would " + line;
@@ -117,18 +129,12 @@ class Undo {
 int Undo::run(const JournalContents& journal, const std::string& journalName) {
   const std::vector<JournalEntry>& entries = journal.entries;
 
-  // The undo's lines appended to a data file would land in its records.
+  std::vector<std::string> dataFileNames;
   for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
-    std::vector<std::string> names;
-    FileIdentity id;
-    if (dataFiles_.findFile(data, &names) != 0 || names.size() != 1 || dataFiles_.identityOf(names[0], &id) != 0) {
-      continue;
-    }
-    if (const char* stream = console_.takeStreamOff(id)) {
-      throw RunFailure(std::string(stream) + " is the data file " + names[0] +
-                       ", and the console's text would land in its records; nothing was put back");
-    }
+    std::vector<std::string> found;
+    if (dataFiles_.findFile(data, &found) == 0 && found.size() == 1) dataFileNames.push_back(found[0]);
   }
+  refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
 
   // A last entry cut short: its record write never started, as the entry is
   // made durable first; the record must show as much.
@@ -227,15 +233,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   if (!settings_.force) {
     for (const auto& [key, chain] : chains) {
       if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd) continue;
-      // An undelete changes the in-use byte alone: its ship stays the
-      // ship its players were aboard before the run.
-      bool newShip = false;
-      for (std::size_t k = 1; k < chain.states.size(); ++k) {
-        for (std::size_t b = 0; b < chain.states[k]->size(); ++b) {
-          if (b != ShipRecord::kInUse && (*chain.states[k])[b] != (*chain.states[k - 1])[b]) newShip = true;
-        }
-      }
-      if (!newShip) continue;
+      if (undeletesOnly(chain)) continue;
       if (const std::optional<std::int32_t> p = strandedPlayer(key.second, chains)) {
         throw RunFailure("player " + std::to_string(*p) + " names ship " + std::to_string(key.second) +
                          ", which this undo would take back, and the journal " + journalName +

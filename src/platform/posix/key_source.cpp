@@ -49,8 +49,10 @@ int FdByteSource::next(int waitMs) {
   }
 }
 
-void FdByteSource::discardPending() {
-  if (isTerminal_) ::tcflush(fd_, TCIFLUSH);
+bool FdByteSource::discardPending() {
+  if (!isTerminal_) return false;
+  ::tcflush(fd_, TCIFLUSH);
+  return true;
 }
 
 }  // namespace gx

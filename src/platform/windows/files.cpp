@@ -101,6 +101,14 @@ bool isDeviceName(const std::string& name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' && base[3] <= '9';
 }
 
+// Where a positioned read or write of a synchronous handle starts.
+OVERLAPPED at(std::uint64_t position) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+  where.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return where;
+}
+
 FileIdentity identityOfHandle(HANDLE h, int* error) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) {
@@ -129,12 +137,9 @@ class WindowsFile : public RandomFile {
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     std::size_t done = 0;
     while (done < buffer.size()) {
-      OVERLAPPED at{};
-      const std::uint64_t position = offset + done;
-      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      OVERLAPPED where = at(offset + done);
       DWORD n = 0;
-      if (!::ReadFile(h_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &n, &at)) {
+      if (!::ReadFile(h_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &n, &where)) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_HANDLE_EOF) break;
         *got = done;
@@ -151,12 +156,9 @@ class WindowsFile : public RandomFile {
     if (writeRefusal_ != 0) return writeRefusal_;
     std::size_t done = 0;
     while (done < data.size()) {
-      OVERLAPPED at{};
-      const std::uint64_t position = offset + done;
-      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      OVERLAPPED where = at(offset + done);
       DWORD n = 0;
-      if (!::WriteFile(h_, data.data() + done, static_cast<DWORD>(data.size() - done), &n, &at)) {
+      if (!::WriteFile(h_, data.data() + done, static_cast<DWORD>(data.size() - done), &n, &where)) {
         return fromWindows(::GetLastError());
       }
       if (n == 0) return EIO;

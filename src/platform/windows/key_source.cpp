@@ -11,10 +11,11 @@ using windows::handleOf;
 
 void FdByteSource::resumed() {}
 
-void FdByteSource::discardPending() {
-  if (!isTerminal_) return;
+bool FdByteSource::discardPending() {
+  if (!isTerminal_) return false;
   pending_.clear();
   ::FlushConsoleInputBuffer(handleOf(fd_));
+  return true;
 }
 
 int FdByteSource::next(int waitMs) {
