@@ -33,12 +33,17 @@ TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
     EXPECT_NE(result.out.find("Ship 1: " + c.shown + " (High Velocity Ltd"), std::string::npos) << int(c.count);
     EXPECT_NE(result.out.find("  Occupied by " + c.shown + " (#1) in sector 5 \r\n"), std::string::npos);
   }
-  // Count 0: the ship record is empty, whatever it holds, and never reported.
+  // Count 0: the ship record is empty, whatever it holds, and never reported
+  // as a ship; the player aboard it is aboard no ship.
   game.shipRecords(3).playerRecords(2);
   game.add(Ship{.number = 1, .name = stored, .owner = 0, .sector = 0});
   game.shipFile[156] = 0;
   game.add(Player{.number = 1, .name = "Pilot", .sector = 5, .ship = 1});
-  EXPECT_EQ(run().out, transcript(kNoProblems));
+  EXPECT_EQ(run().out, transcript(lines({
+                           "",
+                           "Player 1: Pilot in sector 5",
+                           "ERROR: This player is aboard ship 1, which holds no ship",
+                       })));
 }
 
 TEST_F(LimitsTest, APartialLastShipRecordIsTheLastShipAndAPartialPlayerIsNeverRead) {

@@ -68,6 +68,18 @@ TEST(CheckOnly, CleanDataExitsZero) {
   EXPECT_EQ(result.out, transcript(kNoProblems));
 }
 
+TEST(CheckOnly, APlayerAboardNoShipAloneIsAProblemLeft) {
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(2);
+  game.add(Player{.number = 1, .name = "Lost", .sector = 5, .ship = 2});
+  game.writeTo(dir.path());
+  const ProgramResult result = runProgram(dir.path(), "", {"-n"});
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_EQ(result.out, transcript(lines({"", "Player 1: Lost in sector 5",
+                                          "ERROR: This player is aboard ship 2, which holds no ship"})));
+}
+
 TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
   TmpfsMount mount(1 << 20);
   if (!mount.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";

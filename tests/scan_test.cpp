@@ -34,19 +34,6 @@ TEST_F(ScanTest, OwnerFirstThenPlayersInIncreasingNumber) {
   expectFilesUnchanged();
 }
 
-TEST_F(ScanTest, PlayersNamingNoShipOrOneBeyondTheFileAreAboardNothing) {
-  // Two ship records: ship numbers 1 and 2. Player 1 names ship 3, beyond the
-  // ship file; player 2 names ship 65535; player 3 names ship 0.
-  game.shipRecords(2).playerRecords(4);
-  game.add(Ship{.number = 1, .name = "Orca", .owner = 0, .sector = 0, .makerCode = 2});
-  game.add(Player{.number = 1, .name = "Far", .sector = 5, .ship = 3});
-  game.add(Player{.number = 2, .name = "Farther", .sector = 5, .ship = 65535});
-  game.add(Player{.number = 3, .name = "Nowhere", .sector = 5, .ship = 0});
-  RunResult result = run();
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out, transcript(kNoProblems));
-}
-
 TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
   struct Case {
     std::int16_t owner;

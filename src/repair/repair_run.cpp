@@ -74,6 +74,7 @@ int RepairRun::runSteps() {
   // Nothing has been written since the counts were taken, so shipCount_ holds.
   printLine("Searching for problems ...");
   searchProblems();
+  reportPlayersAboardNoShip();
 
   if (problemCount_ == 0) printLine("No problems found");
   printLine();

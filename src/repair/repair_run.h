@@ -91,6 +91,9 @@ class RepairRun {
   void printOwnerOrOccupant(std::int32_t c);
   void printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status);
   void offerUndelete(std::int32_t i, ShipRecord ship);
+  // Every active player the scan found aboard a ship number that holds no
+  // ship and still is, as the files stand after the search's repairs.
+  void reportPlayersAboardNoShip();
 
   // crowded_ship.cpp
   // REQUIRES: activeOccupants are the ship's active players, in increasing number.
@@ -140,6 +143,11 @@ class RepairRun {
   std::int32_t lowestFreeCandidate_ = 1;
   // Per ship number 0..shipCount_: a new ship was written there in this run.
   std::vector<bool> builtThisRun_;
+  // Per ship number 0..shipCount_: the scan found its record empty.
+  std::vector<bool> emptyAtScan_;
+  // The active players whose ship number named no ship at the scan, in
+  // increasing number: past the ships visited, or an empty record.
+  std::vector<std::int32_t> aboardNoShip_;
 
   std::int64_t problemCount_ = 0;
   std::int32_t newShipCounter_ = 0;

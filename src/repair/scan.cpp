@@ -21,10 +21,13 @@ void RepairRun::scanShips() {
   occupancyList_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyFields());
   freeShipTable_.assign(static_cast<std::size_t>(shipCount_) + 1, 0);
   builtThisRun_.assign(static_cast<std::size_t>(shipCount_) + 1, false);
+  emptyAtScan_.assign(static_cast<std::size_t>(shipCount_) + 1, true);
+  aboardNoShip_.clear();
   ShipRecord ship;
   for (std::int32_t i = 1; i <= shipCount_; ++i) {
     shipFile_->readRecord(i, ship.bytes());
     if (!ship.isEmpty()) {
+      emptyAtScan_[i] = false;
       checkListable(ship.owner(), "ship " + numberText(i) + " of " + shipFile_->name() + " (at byte " +
                                       std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
                                       numberText(ship.owner()));
@@ -41,8 +44,11 @@ void RepairRun::scanPlayers() {
     // a player whose ship was destroyed is aboard nothing.
     if (player.record.isEmpty() || player.status.shipDestroyed) continue;
     const std::int32_t s = player.record.shipNumber();
-    // Ship number 0 means no ship, and a number beyond the ship file names no
-    // ship that the search visits: such a player is aboard nothing.
+    // Ship number 0 means no ship. An active player aboard a number that
+    // holds no ship (past the ships visited, or an empty record) is lost to
+    // the search: he is reported after it.
+    if (s != 0 && player.status.isActive() && (s > shipCount_ || emptyAtScan_[s])) aboardNoShip_.push_back(p);
+    // A number beyond the ship file names no ship that the search visits.
     if (s == 0 || s > shipCount_) continue;
     checkListable(p, "player " + numberText(p) + " of " + playerFile_->name() + " (at byte " +
                          std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +

@@ -61,6 +61,27 @@ void RepairRun::judgeShip(std::int32_t i) {
   }
 }
 
+void RepairRun::reportPlayersAboardNoShip() {
+  for (const std::int32_t p : aboardNoShip_) {
+    // Judged again on the files as they are now: the game may have moved
+    // him, or written his ship, while the search's questions waited.
+    const PlayerInHand player = readPlayerStatus(p);
+    if (player.record.isEmpty() || !player.status.isActive()) continue;
+    const std::int32_t s = player.record.shipNumber();
+    if (s == 0) continue;
+    if (s <= shipCount_) {
+      ShipRecord ship;
+      shipFile_->readRecord(s, ship.bytes());
+      if (!ship.isEmpty()) continue;
+    }
+    printLine();
+    printLine("Player " + numberText(p) + ": " + nameText(player.record.name()) + " in sector " +
+              numberText(player.record.sector()));
+    printLine("ERROR: This player is aboard ship " + numberText(s) + ", which holds no ship");
+    ++problemCount_;
+  }
+}
+
 void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, const OccupancyFields& list) {
   printLine();
   std::string line = "Ship " + numberText(i) + ": " + nameText(ship.name()) + " (" + makerName(ship.makerCode()) +
