@@ -41,7 +41,10 @@ int runRepair(const gx::Options& options, gx::FdConsole& console) {
   gx::FdByteSource bytes(gx::kStandardInput, keysFromTerminal);
   bytes.onResume = [&console] { console.showLineAgain(); };
   // On a UTF-8 terminal one character typed is one key, however many bytes.
-  gx::KeyReader keys(bytes, keysFromTerminal && gx::localeIsUtf8());
+  const gx::KeyInput input = !keysFromTerminal    ? gx::KeyInput::kScript
+                             : gx::localeIsUtf8() ? gx::KeyInput::kUtf8Terminal
+                                                  : gx::KeyInput::kTerminal;
+  gx::KeyReader keys(bytes, input);
   gx::SystemClock clock;
   gx::SeededRandom random;
   gx::RunSettings settings;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 #include "key_script.h"
@@ -11,12 +12,30 @@ namespace gx {
 namespace {
 
 using testing::decodedKeys;
+using testing::keysOf;
+
+constexpr KeyInput kScript = KeyInput::kScript;
+constexpr KeyInput kTerminal = KeyInput::kTerminal;
+constexpr KeyInput kUtf8 = KeyInput::kUtf8Terminal;
+
+struct Case {
+  const char* bytes;
+  const char* keys;
+  std::vector<KeyInput> inputs = {kScript, kTerminal, kUtf8};
+};
+
+void expectDecoded(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    for (KeyInput input : c.inputs) {
+      SCOPED_TRACE("input " + std::to_string(static_cast<int>(input)) + ": " +
+                   ::testing::PrintToString(std::string(c.bytes)));
+      EXPECT_EQ(decodedKeys(c.bytes, input), c.keys);
+    }
+  }
+}
 
 TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
-  struct Case {
-    const char* bytes;
-    const char* keys;
-  } cases[] = {
+  expectDecoded({
       {"yN1", "yN1"},
       {"\x1b[A", "{seq}"},              // an arrow
       {"\x1b[15~", "{seq}"},            // F5
@@ -36,43 +55,111 @@ TEST(KeyReader, EscapeSequencesAreOneKeyEach) {
       {"\x1b[200~y\x1b\x1b[201~n", "{seq}n"},
       {"\x1b[<0;12;5M", "{seq}"},         // an SGR mouse report
       {"\x1b[I\x1b[O", "{seq}{seq}"},    // focus in and out
-      {"\x1b[1\n", "{seq}\n"},          // cut short: the breaking byte is a key
       {"\x1b[12", "{seq}"},             // cut off by the end of input
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("case " + std::to_string(&c - std::begin(cases)));
-    EXPECT_EQ(decodedKeys(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
-  }
+      // A CSI broken by a byte of no place in it ends with that byte.
+      {"\x1b[1\n", "{seq}"},
+      {"\x1b[1$2y", "{seq}"},           // a parameter byte after an intermediate
+      {"\x1b[?2004;2$y", "{seq}"},      // a mode report (DECRPM)
+      {"\x1b[1\x1b[Ay", "{seq}{seq}y"},  // ESC begins the next key
+  });
   EXPECT_EQ(decodedKeys(std::string("\0\xe0\xff", 3)), std::string("\0\xe0\xff", 3));
 }
 
-// A terminal that falls silent after ESC: the wait ends and ESC is a key of
-// its own.
-class SilentAfterEsc : public ByteSource {
+TEST(KeyReader, ATerminalsRepliesAreOneKeyEach) {
+  expectDecoded({
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\y", "{seq}y"},  // the background colour
+      {"\x1b]11;rgb:ffff/ffff/ffff\a1", "{seq}1"},      // ended by BEL
+      {"\x1b]52;c;eWVz\x07Y", "{seq}Y"},                // the clipboard (OSC 52)
+      {"\x1bP1$r0;1m\x1b\\2", "{seq}2"},                // a setting (DECRQSS)
+      {"\x1bP>|xterm(1) 3\x1b\\", "{seq}"},             // the terminal's version (XTVERSION)
+      {"\x1b_Gi=1;OK\x1b\\n", "{seq}n"},                // APC
+      {"\x1b^note 1\x1b\\", "{seq}"},                   // PM
+      {"\x1bXyes\x07", "{seq}"},                        // SOS
+      {"\x1b]11;rgb", "{seq}"},                         // cut off by the end of input
+      {"\x1b]11;\x1b[Ay", "{seq}{seq}y"},               // broken into by another sequence
+  });
+}
+
+TEST(KeyReader, EightBitFormsOnATerminalAsItsCodesetSays) {
+  expectDecoded({
+      // From a script the bytes are keys, as ever.
+      {"\x9b" "15~", "\x9b" "15~", {kScript}},
+      {"\x9d" "1\x9c", "\x9d" "1\x9c", {kScript}},
+      // A terminal of a single-byte codeset: CSI, SS3 and control strings.
+      {"\x9b" "15~y", "{seq}y", {kTerminal}},
+      {"\x8fPy", "{seq}y", {kTerminal}},
+      {"\x9d" "11;rgb:0/0/0\x9cy", "{seq}y", {kTerminal}},
+      {"\x90" "1$r0m\x1b\\1", "{seq}1", {kTerminal}},
+      {"\x9f" "a\x9c\x9e" "b\a\x98" "c\x9c", "{seq}{seq}{seq}", {kTerminal}},
+      {"\x1b\xe9y", "{seq}y", {kTerminal}},  // Alt-é: one byte
+      {"\xe9y", "\xe9y", {kTerminal}},
+      // A UTF-8 terminal: a character is one key, and C2 9B and C2 8F open
+      // sequences; a lone 0x9B is a byte.
+      {"\xc2\x9b" "15~y", "{seq}y", {kUtf8}},
+      {"\xc2\x8fPy", "{seq}y", {kUtf8}},
+      {"\x9b" "1", "\x9b" "1", {kUtf8}},
+      {"\xc3\xa9\xe2\x82\xacy", "{seq}{seq}y", {kUtf8}},
+      {"\x1b\xc3\xa9y", "{seq}y", {kUtf8}},               // Alt-é
+      {"\x1b[M \xc4\x80\xc4\x80y", "{seq}y", {kUtf8}},     // a mouse report past column 223
+      {"\x1b[M \xc4\x80\xc4\x80y", "{seq}\xc4\x80y", {kTerminal}},  // three bytes there
+      {"\x1b[1\xc3\xa9y", "{seq}y", {kUtf8}},
+  });
+}
+
+// A terminal whose bytes come with pauses: "|N|" in the script is a pause of
+// N ms before the next byte.
+class PausedBytes : public ByteSource {
  public:
-  int next(int waitMs) override {
-    waits += waitMs >= 0;
-    if (pos_ == 0) return bytes_[pos_++];
-    if (waitMs >= 0 && pos_ == 1) return kTimedOut;
-    return pos_ < bytes_.size() ? bytes_[pos_++] : kEnd;
+  explicit PausedBytes(const std::string& script) {
+    for (std::size_t k = 0; k < script.size(); ++k) {
+      if (script[k] == '|') {
+        const std::size_t end = script.find('|', k + 1);
+        pause_.back() += std::stoi(script.substr(k + 1, end - k - 1));
+        k = end;
+      } else {
+        bytes_ += script[k];
+        pause_.push_back(0);
+      }
+    }
+    pause_.insert(pause_.begin(), 0);
   }
-  int waits = 0;
+  int next(int waitMs) override {
+    if (pos_ >= bytes_.size()) return kEnd;
+    int& pause = pause_[pos_];
+    if (waitMs >= 0 && waitMs < pause) {
+      pause -= waitMs;
+      return kTimedOut;
+    }
+    pause = 0;
+    return static_cast<unsigned char>(bytes_[pos_++]);
+  }
 
  private:
-  std::string bytes_ = "\x1b[";
+  std::string bytes_;
+  std::vector<int> pause_;  // before each byte; one more at the end
   std::size_t pos_ = 0;
 };
 
-TEST(KeyReader, EscAloneWhenNothingFollowsInTime) {
-  SilentAfterEsc source;
-  KeyReader reader(source);
-  Key first = reader.next();
-  EXPECT_EQ(first.kind, Key::Kind::kByte);
-  EXPECT_EQ(first.byte, 0x1B);
-  EXPECT_EQ(source.waits, 1);
-  Key second = reader.next();
-  EXPECT_EQ(second.kind, Key::Kind::kByte);
-  EXPECT_EQ(second.byte, '[');
+TEST(KeyReader, WaitsLongerInsideASequenceThanAfterALoneEsc) {
+  struct Timed {
+    const char* script;
+    const char* keys;
+  } cases[] = {
+      {"\x1b|100|y", "{esc}y"},                    // Esc, then a key
+      {"\x1b[|200|A", "{seq}"},                    // a slow link, within a sequence
+      {"\x1b[?2004;2$|250|y", "{seq}"},
+      {"\x1b[1;|400|5Ay", "{seq}5Ay"},             // a sequence that stopped arriving
+      {"\x1b]11;|800|rgb:0/0/0\ay", "{seq}y"},     // a slow reply
+      {"\x1b]11;|1200|y", "{seq}y"},               // a reply that stopped arriving
+      {"\x1b[200~y|900|es\x1b[201~n", "{seq}n"},   // a paste
+      {"\x1b[M |250|Y|250|%y", "{seq}y"},
+  };
+  for (const Timed& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.script)));
+    PausedBytes source(c.script);
+    KeyReader reader(source, kTerminal);
+    EXPECT_EQ(keysOf(reader), c.keys);
+  }
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
   const std::string& screen = session->screen();
   // Nothing is echoed; the terminal adds its own CR before the line feed.
-  EXPECT_EQ(screen.substr(question, screen.find('\n', question) - question), "\aY\r\r");
+  // Pastes are marked while the question waits, and only then.
+  std::string line = screen.substr(question, screen.find('\n', question) - question);
+  if (line.starts_with(PtySession::kPastesMarked)) line.erase(0, 8);
+  EXPECT_EQ(line, "\a\x1b[?2004lY\r\r");
+  EXPECT_NE(screen.find("(Y/N) \x1b[?2004h"), std::string::npos);
   session->type("\x1b[A");
   ASSERT_TRUE(session->waitFor("\a"));
   session->type("3");

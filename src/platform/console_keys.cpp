@@ -33,4 +33,16 @@ std::string consoleKeyBytes(const ConsoleKeyEvent& event) {
   return alt ? "\x1b" + typed : typed;
 }
 
+std::string consoleReadBytes(std::span<const ConsoleKeyEvent> events) {
+  std::string bytes;
+  int typed = 0;
+  for (const ConsoleKeyEvent& event : events) {
+    const std::string one = consoleKeyBytes(event);
+    if (one.empty()) continue;
+    typed += event.repeat == 0 ? 1 : event.repeat;
+    for (int k = 0; k < (event.repeat == 0 ? 1 : event.repeat); ++k) bytes += one;
+  }
+  return typed > 1 ? kRefusedKey : bytes;
+}
+
 }  // namespace gx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace gx {
@@ -12,6 +13,7 @@ struct ConsoleKeyEvent {
   std::uint16_t virtualKey = 0;
   char16_t character = 0;        // the character it types, 0 for none
   std::uint32_t controlKeys = 0;  // which of Alt, Ctrl and Shift were held
+  std::uint16_t repeat = 1;       // how many times the key came, held down
 };
 
 // The console's control-key bits.
@@ -29,5 +31,10 @@ inline constexpr std::uint32_t kLeftCtrlPressed = 0x0008;
 // with left Ctrl, types its character). A key coming up, and Shift, Ctrl, Alt
 // or a lock key alone, give nothing.
 std::string consoleKeyBytes(const ConsoleKeyEvent& event);
+
+// The bytes for the key events that one read of console input gave. Keys
+// typed by hand come one at a time; several that type something, together, are
+// a paste or a terminal's reply, and are one refused key.
+std::string consoleReadBytes(std::span<const ConsoleKeyEvent> events);
 
 }  // namespace gx

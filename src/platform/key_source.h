@@ -13,7 +13,8 @@ class FdByteSource : public ByteSource {
  public:
   FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
-  bool discardPending() override;
+  bool startQuestion() override;
+  void endQuestion() override;
 
   // Runs when the run is back from Ctrl-Z while it waits for a key.
   std::function<void()> onResume;

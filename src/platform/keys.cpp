@@ -7,15 +7,24 @@ namespace gx {
 
 namespace {
 constexpr int kEsc = 0x1B;
+constexpr int kBel = 0x07;
+constexpr int kCsi8 = 0x9B;
+constexpr int kSs38 = 0x8F;
+constexpr int kSt8 = 0x9C;
 bool isParameter(int b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediate(int b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinal(int b) { return b >= 0x40 && b <= 0x7E; }
+bool isLead(int b) { return b >= 0xC2 && b <= 0xF4; }
+bool isContinuation(int b) { return b >= 0x80 && b <= 0xBF; }
+// The byte after ESC that opens a control string: OSC, DCS, APC, PM, SOS.
+bool opensString(int b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
+bool opensString8(int b) { return b == 0x9D || b == 0x90 || b == 0x9F || b == 0x9E || b == 0x98; }
 }  // namespace
 
 int KeyReader::nextByte(int waitMs) {
-  if (pushedBack_) {
-    int b = *pushedBack_;
-    pushedBack_.reset();
+  if (!pushedBack_.empty()) {
+    const int b = pushedBack_.front();
+    pushedBack_.pop_front();
     return b;
   }
   return source_.next(waitMs);
@@ -25,86 +34,134 @@ Key KeyReader::next() {
   const int b = nextByte(-1);
   if (b == ByteSource::kEnd) return Key::end();
   if (b == kEsc) return escape();
-  if (utf8_ && b >= 0xC2 && b <= 0xF4) return utf8Character(b);
+  if (eightBit()) {
+    if (b == kCsi8) {
+      csi();
+      return Key::sequence();
+    }
+    if (b == kSs38) {
+      ss3();
+      return Key::sequence();
+    }
+    if (opensString8(b)) {
+      controlString();
+      return Key::sequence();
+    }
+  }
+  if (utf8() && isLead(b)) {
+    character(b);
+    return Key::sequence();
+  }
   return Key::ofByte(static_cast<std::uint8_t>(b));
 }
 
 Key KeyReader::escape() {
   const int c = nextByte(kEscapeWaitMs);
   if (c == ByteSource::kEnd || c == ByteSource::kTimedOut) return Key::ofByte(kEsc);
-  if (c == '[' || c == 'O') {
-    skipSequence(c);
-    return Key::sequence();
-  }
-  if (c == kEsc) {
+  if (c == '[') {
+    csi();
+  } else if (c == 'O') {
+    ss3();
+  } else if (opensString(c)) {
+    controlString();
+  } else if (c == kEsc) {
     // Alt-Esc, or Alt with a key that sends a sequence of its own.
     const int d = nextByte(kEscapeWaitMs);
-    if (d == '[' || d == 'O') {
-      skipSequence(d);
+    if (d == '[') {
+      csi();
+    } else if (d == 'O') {
+      ss3();
     } else if (d >= 0) {
-      pushedBack_ = d;
+      pushedBack_.push_back(d);
     }
+  } else if (utf8() && isLead(c)) {
+    character(c);  // Alt with a character beyond ASCII
   }
-  // ESC and any other byte is an Alt combination: one key, never an answer
-  // (Alt-Y is no Y).
+  // ESC and any other byte is an Alt combination.
   return Key::sequence();
 }
 
-void KeyReader::skipSequence(int introducer) {
-  if (introducer == 'O') {
-    nextByte(kEscapeWaitMs);  // the one byte that names the key, whatever it is
+void KeyReader::csi() {
+  int d = nextByte(kSequenceWaitMs);
+  if (d == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
+    nextByte(kSequenceWaitMs);
     return;
   }
-  int d = nextByte(kEscapeWaitMs);
-  if (d == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
-    nextByte(kEscapeWaitMs);
+  if (d == 'M') {
+    mouseReport();
     return;
   }
   std::string parameters;
-  while (isParameter(d)) {
-    parameters += static_cast<char>(d);
-    d = nextByte(kEscapeWaitMs);
+  bool intermediates = false;
+  while (isParameter(d) || isIntermediate(d)) {
+    if (isIntermediate(d)) intermediates = true;
+    if (!intermediates) parameters += static_cast<char>(d);
+    d = nextByte(kSequenceWaitMs);
   }
-  while (isIntermediate(d)) d = nextByte(kEscapeWaitMs);
-  // A sequence cut short ends where it was cut: the byte that broke it is no
-  // part of it and counts as a key of its own.
-  if (d >= 0 && !isFinal(d)) {
-    pushedBack_ = d;
+  if (d < 0) return;  // cut off by a pause or by the end of the input
+  if (!isFinal(d)) {
+    endOfSequence(d);
     return;
   }
-  if (d == 'M' && parameters.empty()) {
-    // An old-style mouse report: its button, column and row bytes follow,
-    // and any of them may look like an answer.
-    for (int k = 0; k < 3; ++k) {
-      if (nextByte(kEscapeWaitMs) < 0) return;
-    }
-    return;
+  if (d == '~' && parameters == "200" && !intermediates) paste();
+}
+
+void KeyReader::mouseReport() {
+  // Its button, column and row follow, and any of them may look like an answer.
+  for (int k = 0; k < 3; ++k) {
+    const int b = nextByte(kSequenceWaitMs);
+    if (b < 0) return;
+    if (utf8() && isLead(b)) character(b);
   }
-  if (d == '~' && parameters == "200") {
-    // A bracketed paste, up to and with its end mark.
-    static constexpr std::string_view kEndMark = "\x1b[201~";
-    std::size_t matched = 0;
-    while (matched < kEndMark.size()) {
-      const int x = nextByte(kPasteWaitMs);
-      if (x < 0) return;
-      matched = x == static_cast<unsigned char>(kEndMark[matched]) ? matched + 1
-                : x == kEsc                                        ? 1
-                                                                   : 0;
+}
+
+void KeyReader::paste() {
+  // Up to and with its end mark.
+  static constexpr std::string_view kEndMark = "\x1b[201~";
+  std::size_t matched = 0;
+  while (matched < kEndMark.size()) {
+    const int x = nextByte(kStringWaitMs);
+    if (x < 0) return;
+    matched = x == static_cast<unsigned char>(kEndMark[matched]) ? matched + 1 : x == kEsc ? 1 : 0;
+  }
+}
+
+void KeyReader::controlString() {
+  for (;;) {
+    const int x = nextByte(kStringWaitMs);
+    if (x < 0 || x == kBel || (x == kSt8 && eightBit())) return;
+    if (x == kEsc) {
+      const int y = nextByte(kSequenceWaitMs);
+      if (y < 0 || y == '\\') return;
+      // A terminal drops a string that another sequence breaks into; that
+      // sequence is the next key.
+      pushedBack_.push_back(kEsc);
+      pushedBack_.push_back(y);
+      return;
     }
   }
 }
 
-Key KeyReader::utf8Character(int lead) {
+void KeyReader::character(int lead) {
   const int continuations = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
   for (int k = 0; k < continuations; ++k) {
-    const int x = nextByte(kEscapeWaitMs);
-    if (x < 0) break;
-    if (x < 0x80 || x > 0xBF) {
-      pushedBack_ = x;
-      break;
+    const int x = nextByte(kSequenceWaitMs);
+    if (x < 0) return;
+    if (!isContinuation(x)) {
+      pushedBack_.push_back(x);
+      return;
     }
+    if (k == 0 && lead == 0xC2 && x == kCsi8) return csi();
+    if (k == 0 && lead == 0xC2 && x == kSs38) return ss3();
   }
-  return Key::sequence();
+}
+
+void KeyReader::endOfSequence(int b) {
+  if (b == kEsc) {
+    pushedBack_.push_back(kEsc);
+  } else if (utf8() && isLead(b)) {
+    character(b);
+  }
 }
 
 }  // namespace gx

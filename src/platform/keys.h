@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <deque>
 
 namespace gx {
 
@@ -9,7 +9,7 @@ namespace gx {
 struct Key {
   enum class Kind {
     kByte,      // an ordinary key: one byte
-    kSequence,  // an escape sequence (arrow, function key ...): never an answer
+    kSequence,  // an escape sequence (arrow, function key, paste, reply ...): never an answer
     kEnd,       // the input has ended
   };
   Kind kind = Kind::kEnd;
@@ -29,39 +29,74 @@ class ByteSource {
   // The next byte (0..255), kEnd, or kTimedOut when waitMs >= 0 and no byte
   // came within that many milliseconds. waitMs < 0 waits as long as it takes.
   virtual int next(int waitMs) = 0;
-  // Forgets the bytes that have arrived and not been read, where they come
-  // from a terminal, and says so; from a pipe or a file every byte stays.
-  virtual bool discardPending() { return false; }
+  // A question has just been written. On a terminal: waits until it has gone
+  // out to the screen, forgets the bytes that arrived before and were not
+  // read, asks the terminal to mark pastes, and says so. From a pipe or a
+  // file every byte stays and nothing is done.
+  virtual bool startQuestion() { return false; }
+  // The question has its answer, or the run stops at it: the terminal marks
+  // pastes no longer.
+  virtual void endQuestion() {}
 };
 
-// Turns bytes into keys. An escape sequence is one key: ESC "[" with
-// parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and a final byte
-// 0x40-0x7E (and the console's ESC "[" "[" plus one byte), or ESC "O" plus one
-// byte. ESC followed by any other byte (ESC too) is an Alt combination, also
-// one key. ESC followed by nothing within the wait, or by the end of the
-// input, is the Esc key alone. An old-style mouse report (ESC "[" "M" and
-// three bytes) and a bracketed paste (ESC "[200~" through ESC "[201~") are one
-// key each. With utf8Keys, as on a terminal whose codeset is UTF-8, the bytes
-// of one UTF-8 character are one key too.
+// Whether the keys come from a script (a pipe or a file) or from a terminal,
+// and that terminal's codeset.
+enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
+
+// Turns bytes into keys. Whatever a key sends that is not one plain byte is
+// one key, never an answer:
+// - a CSI sequence: ESC "[", parameter bytes 0x30-0x3F, intermediate bytes
+//   0x20-0x2F, one final byte 0x40-0x7E. Any other byte ends it as part of
+//   it, but ESC, which begins the next key. Also the console's ESC "[" "["
+//   plus one byte, and ESC "O" plus one byte (SS3);
+// - an old-style mouse report, ESC "[" "M" and three coordinates;
+// - a bracketed paste, ESC "[200~" through ESC "[201~";
+// - a control string, a terminal's reply to a query: ESC "]", "P", "_", "^"
+//   or "X", up to and with its end, BEL or ESC "\";
+// - ESC and any other one key: an Alt combination (Alt-Y is no Y).
+// ESC followed by nothing within kEscapeWaitMs, or by the end of the input,
+// is the Esc key alone. Once a sequence has begun, each of its bytes is
+// waited for kSequenceWaitMs, each byte of a paste or a control string
+// kStringWaitMs, and a sequence that stops arriving ends there (from a script
+// every byte is simply read).
+// On a terminal whose codeset is UTF-8 the bytes of one character are one key,
+// its C2 9B opens a CSI and C2 8F an SS3, and a mouse report's coordinates
+// are characters. On any other terminal the 8-bit forms open them instead:
+// 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98, 0x9D, 0x9E, 0x9F (control strings,
+// which 0x9C ends too).
 class KeyReader {
  public:
   static constexpr int kEscapeWaitMs = 50;
-  static constexpr int kPasteWaitMs = 1000;
-  explicit KeyReader(ByteSource& source, bool utf8Keys = false) : source_(source), utf8_(utf8Keys) {}
+  static constexpr int kSequenceWaitMs = 300;
+  static constexpr int kStringWaitMs = 1000;
+  explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), input_(input) {}
   Key next();
-  // Forgets every key that has arrived and not been read (on a terminal).
-  void discardPending() {
-    if (source_.discardPending()) pushedBack_.reset();
+  bool fromTerminal() const { return input_ != KeyInput::kScript; }
+  // See ByteSource; on a terminal, the keys not yet read are forgotten too.
+  void startQuestion() {
+    if (source_.startQuestion()) pushedBack_.clear();
   }
+  void endQuestion() { source_.endQuestion(); }
 
  private:
+  bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
+  bool eightBit() const { return input_ == KeyInput::kTerminal; }
   int nextByte(int waitMs);
   Key escape();
-  void skipSequence(int introducer);
-  Key utf8Character(int lead);
+  void csi();
+  void ss3() { nextByte(kSequenceWaitMs); }
+  void mouseReport();
+  void paste();
+  void controlString();
+  // The rest of the character whose first byte is lead, or the sequence
+  // that its C2 9B or C2 8F opens.
+  void character(int lead);
+  // The byte that ended a sequence, as part of it: the rest of its character.
+  void endOfSequence(int b);
   ByteSource& source_;
-  bool utf8_;
-  std::optional<int> pushedBack_;
+  KeyInput input_;
+  // Bytes read ahead and given back: at most the ESC and the byte after it.
+  std::deque<int> pushedBack_;
 };
 
 }  // namespace gx

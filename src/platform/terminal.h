@@ -6,7 +6,7 @@ namespace gx {
 // no echo, signals kept, keys typed ahead kept. The settings it found are put
 // back when it ends, and also when SIGINT, SIGTERM, SIGHUP or SIGQUIT end the program
 // (the signal then takes its default course); while Ctrl-Z has the program
-// stopped, the terminal is as it was found. On anything but a terminal it
+// stopped, the terminal is as it was found, pastes unmarked. On anything but a terminal it
 // does nothing. Only one may live at a time.
 class TerminalSession {
  public:
@@ -18,6 +18,11 @@ class TerminalSession {
   bool isTerminal() const { return isTerminal_; }
   // Whether the run came back from Ctrl-Z (fg) since last asked.
   static bool takeResumed();
+  // While on, the terminal marks what is pasted (bracketed paste), shown to
+  // it through standard output, or standard error where only that is a
+  // terminal. Whatever ends the session, or stops the run, turns it off, and
+  // fg turns it on again.
+  static void markPastes(bool on);
 
  private:
   bool isTerminal_ = false;

@@ -1,14 +1,32 @@
 #include "text/choice_prompt.h"
 
+#include <string>
+
 #include "platform/failure.h"
 
 namespace gx {
 
+namespace {
+// The question ends however the wait does.
+class Question {
+ public:
+  explicit Question(KeyReader& keys) : keys_(keys) { keys_.startQuestion(); }
+  ~Question() { keys_.endQuestion(); }
+  Question(const Question&) = delete;
+  Question& operator=(const Question&) = delete;
+
+ private:
+  KeyReader& keys_;
+};
+}  // namespace
+
 char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
-  // Keys typed before the question is shown do not answer it: a phrase typed
-  // ahead or pasted on a terminal would answer one question after another.
-  keys.discardPending();
+  // The question goes out first; only then are the keys typed ahead
+  // forgotten, so that one typed while the screen was slow or held (Ctrl-S)
+  // answers nothing it did not show.
   console.flush();
+  const Question question(keys);
+  int refusedInARow = 0;
   for (;;) {
     const Key key = keys.next();
     if (key.kind == Key::Kind::kEnd) {
@@ -20,6 +38,10 @@ char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
       if (allowed.find(code) != std::string_view::npos) return code;
     }
     console.bell();
+    if (!keys.fromTerminal() && ++refusedInARow == kMostRefusedKeys) {
+      throw RunFailure("the input gave " + std::to_string(kMostRefusedKeys) +
+                       " keys in a row that answer nothing; stopped here");
+    }
   }
 }
 

@@ -10,9 +10,7 @@
 
 namespace gx::testing {
 
-inline std::string decodedKeys(const std::string& bytes) {
-  ScriptedBytes source(bytes);
-  KeyReader reader(source);
+inline std::string keysOf(KeyReader& reader) {
   std::string keys;
   for (Key key = reader.next(); key.kind != Key::Kind::kEnd; key = reader.next()) {
     if (key.kind == Key::Kind::kSequence) {
@@ -24,6 +22,12 @@ inline std::string decodedKeys(const std::string& bytes) {
     }
   }
   return keys;
+}
+
+inline std::string decodedKeys(const std::string& bytes, KeyInput input = KeyInput::kScript) {
+  ScriptedBytes source(bytes);
+  KeyReader reader(source, input);
+  return keysOf(reader);
 }
 
 }  // namespace gx::testing

@@ -19,6 +19,10 @@ namespace gx::testing {
 PtySession::PtySession(const std::string& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment, const Start& start) {
   if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  // The marks go to standard output, or to standard error where only that
+  // is the terminal; another program makes none.
+  questionsMarked_ = start.questionsMarked && start.command.empty() &&
+                     (start.output == Start::Output::kTerminal || start.errorFile.empty());
   ::tcgetattr(slave_, &before_);
   int report[2];
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
@@ -115,9 +119,9 @@ PtySession::~PtySession() {
   if (pipe_ >= 0) ::close(pipe_);
 }
 
-bool PtySession::waitFor(const std::string& text) {
+bool PtySession::readScreenUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (screen_.find(text, seen_) == std::string::npos) {
+  while (!done()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
@@ -128,8 +132,19 @@ bool PtySession::waitFor(const std::string& text) {
     if (n <= 0) return false;
     screen_.append(buffer, static_cast<std::size_t>(n));
   }
+  return true;
+}
+
+bool PtySession::waitFor(const std::string& text) {
+  if (!readScreenUntil([&] { return screen_.find(text, seen_) != std::string::npos; })) return false;
   seen_ = screen_.find(text, seen_) + text.size();
   return true;
+}
+
+bool PtySession::questionWaits() const {
+  const std::size_t on = screen_.rfind(kPastesMarked);
+  const std::size_t off = screen_.rfind(kPastesUnmarked);
+  return on != std::string::npos && (off == std::string::npos || off < on);
 }
 
 bool PtySession::waitForPiped(const std::string& text) {
@@ -150,6 +165,11 @@ bool PtySession::waitForPiped(const std::string& text) {
 }
 
 void PtySession::type(const std::string& keys) {
+  if (questionsMarked_) readScreenUntil([&] { return questionWaits(); });
+  typeAhead(keys);
+}
+
+void PtySession::typeAhead(const std::string& keys) {
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type on the terminal");
   }

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct PtyStart {
   bool background = false;
   std::vector<std::string> command;  // what runs instead of the built program, with its arguments
   std::string errorFile;             // standard error into this file instead of the terminal
+  // Whether the program tells the terminal when a question waits, by turning
+  // bracketed paste on, once the keys typed before it have been forgotten.
+  bool questionsMarked = true;
 
   static PtyStart intoPipe() { return withOutput(Output::kPipe); }
   static PtyStart intoFile(const std::string& path) {
@@ -55,7 +59,15 @@ class PtySession {
   // Reads what the terminal shows until text appears after what was already
   // waited for; false after 10 s or when the program has gone.
   bool waitFor(const std::string& text);
+  // Types once a question waits for its keys (at most 10 s later), as a
+  // person who reads the question first would.
   void type(const std::string& keys);
+  // Types now, whatever the program is doing.
+  void typeAhead(const std::string& keys);
+  // Whether the program has turned bracketed paste on, and not off since.
+  bool questionWaits() const;
+  static constexpr const char* kPastesMarked = "\x1b[?2004h";
+  static constexpr const char* kPastesUnmarked = "\x1b[?2004l";
   // Sends the program a signal.
   void signal(int number);
   // Waits for the program to end; the wait status.
@@ -79,6 +91,8 @@ class PtySession {
   struct termios now() const;
 
  private:
+  bool readScreenUntil(const std::function<bool()>& done);
+  bool questionsMarked_ = true;
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;  // the small shell that runs the program as its job

@@ -49,10 +49,17 @@ int FdByteSource::next(int waitMs) {
   }
 }
 
-bool FdByteSource::discardPending() {
+bool FdByteSource::startQuestion() {
   if (!isTerminal_) return false;
+  // Until the question is on the screen, every key typed is typed ahead.
+  while (::tcdrain(fd_) != 0 && errno == EINTR) resumed();
   ::tcflush(fd_, TCIFLUSH);
+  TerminalSession::markPastes(true);
   return true;
+}
+
+void FdByteSource::endQuestion() {
+  if (isTerminal_) TerminalSession::markPastes(false);
 }
 
 }  // namespace gx

@@ -16,6 +16,9 @@ struct termios gSaved;
 struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
 volatile sig_atomic_t gResumed = 0;
+// Where the bracketed-paste mode is set, and whether it is on.
+int gPasteFd = -1;
+volatile sig_atomic_t gPastesMarked = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
@@ -25,18 +28,43 @@ struct sigaction gOldStop;
 // Sets the terminal without ever being stopped for it: a run in the
 // background may not change its terminal, and SIGTTOU would stop it inside a
 // handler, with the signal that is ending it held off, for good.
+class NoTtou {
+ public:
+  NoTtou() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &previous_);
+  }
+  ~NoTtou() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  NoTtou(const NoTtou&) = delete;
+  NoTtou& operator=(const NoTtou&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void setTerminal(const struct termios& settings) {
-  sigset_t ttou;
-  sigset_t previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  ::sigprocmask(SIG_BLOCK, &ttou, &previous);
+  const NoTtou held;
   ::tcsetattr(gFd, TCSANOW, &settings);
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void sendPasteMode(bool on) {
+  if (gPasteFd < 0) return;
+  const NoTtou held;
+  const ssize_t sent = ::write(gPasteFd, on ? "\x1b[?2004h" : "\x1b[?2004l", 8);
+  static_cast<void>(sent);  // a terminal that takes no byte has no mode to set
+}
+
+// The terminal as it was found: its settings, and pastes unmarked.
+void giveBack() {
+  if (!gActive) return;
+  setTerminal(gSaved);
+  if (gPastesMarked) sendPasteMode(false);
 }
 
 void restoreAndReraise(int signal) {
-  if (gActive) setTerminal(gSaved);
+  giveBack();
   // SA_RESETHAND has put back the default action; raising again ends the
   // program by the signal once this handler returns.
   ::raise(signal);
@@ -48,7 +76,7 @@ void installStopHandler();
 // on (fg), single-key mode comes back with it.
 void suspend(int) {
   const int savedErrno = errno;
-  if (gActive) setTerminal(gSaved);
+  giveBack();
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -57,7 +85,10 @@ void suspend(int) {
   ::raise(SIGTSTP);  // stops here until SIGCONT
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   installStopHandler();
-  if (gActive) ::tcsetattr(gFd, TCSANOW, &gSingleKey);
+  if (gActive) {
+    ::tcsetattr(gFd, TCSANOW, &gSingleKey);
+    if (gPastesMarked) sendPasteMode(true);
+  }
   gResumed = 1;
   errno = savedErrno;
 }
@@ -79,6 +110,7 @@ TerminalSession::TerminalSession(int fd) {
   if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) return;
   gFd = fd;
   gSaved = settings;
+  gPasteFd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
@@ -110,9 +142,19 @@ bool TerminalSession::takeResumed() {
   return true;
 }
 
+void TerminalSession::markPastes(bool on) {
+  if (!gActive || (gPastesMarked != 0) == on) return;
+  // The flag is set before the mode is turned on and cleared after it is
+  // turned off, so that a signal in between never leaves it on.
+  if (on) gPastesMarked = 1;
+  sendPasteMode(on);
+  if (!on) gPastesMarked = 0;
+}
+
 TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
-  setTerminal(gSaved);
+  giveBack();
+  gPastesMarked = 0;
   gActive = 0;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
   ::sigaction(SIGTSTP, &gOldStop, nullptr);

@@ -1,5 +1,7 @@
 #include "platform/key_source.h"
 
+#include <vector>
+
 #include "platform/console_keys.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -11,7 +13,10 @@ using windows::handleOf;
 
 void FdByteSource::resumed() {}
 
-bool FdByteSource::discardPending() {
+void FdByteSource::endQuestion() {}
+
+bool FdByteSource::startQuestion() {
+  // A console writes what it is given before the write returns.
   if (!isTerminal_) return false;
   pending_.clear();
   ::FlushConsoleInputBuffer(handleOf(fd_));
@@ -38,20 +43,27 @@ int FdByteSource::next(int waitMs) {
     if (waited != WAIT_OBJECT_0) {
       throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
     }
-    INPUT_RECORD record{};
-    DWORD n = 0;
-    if (!::ReadConsoleInputW(h, &record, 1, &n)) {
-      throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
-    }
-    if (n != 1 || record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    ConsoleKeyEvent event;
-    event.keyDown = key.bKeyDown != 0;
-    event.virtualKey = key.wVirtualKeyCode;
-    event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
-    event.controlKeys = key.dwControlKeyState;
-    const std::string bytes = consoleKeyBytes(event);
-    for (WORD k = 0; k < (key.wRepeatCount == 0 ? 1 : key.wRepeatCount); ++k) pending_ += bytes;
+    // Every event that has arrived, in one go: a paste arrives whole.
+    std::vector<ConsoleKeyEvent> events;
+    do {
+      INPUT_RECORD records[128]{};
+      DWORD n = 0;
+      if (!::ReadConsoleInputW(h, records, 128, &n)) {
+        throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
+      }
+      for (DWORD k = 0; k < n; ++k) {
+        if (records[k].EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = records[k].Event.KeyEvent;
+        ConsoleKeyEvent event;
+        event.keyDown = key.bKeyDown != 0;
+        event.virtualKey = key.wVirtualKeyCode;
+        event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+        event.controlKeys = key.dwControlKeyState;
+        event.repeat = key.wRepeatCount;
+        events.push_back(event);
+      }
+    } while (::WaitForSingleObject(h, 0) == WAIT_OBJECT_0);
+    pending_ += consoleReadBytes(events);
   }
   const int byte = static_cast<unsigned char>(pending_.front());
   pending_.erase(0, 1);

@@ -36,6 +36,9 @@ TerminalSession::TerminalSession(int fd) {
 
 bool TerminalSession::takeResumed() { return false; }
 
+// A console marks no paste; a paste is told by its keys arriving together.
+void TerminalSession::markPastes(bool) {}
+
 TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
   windows::setConsoleRestore(nullptr);
