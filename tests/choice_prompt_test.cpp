@@ -14,9 +14,9 @@ struct Answer {
   std::size_t used;
 };
 
-Answer ask(const std::string& allowed, const std::string& typed) {
+Answer ask(const std::string& allowed, const std::string& typed, KeyInput input = KeyInput::kScript) {
   testing::ScriptedBytes source(typed);
-  KeyReader keys(source);
+  KeyReader keys(source, input);
   testing::CaptureConsole console;
   console.print("Question? ");
   char key = readChoice(allowed, keys, console);
@@ -60,6 +60,20 @@ TEST(ReadChoice, EndOfInputStopsTheRun) {
   EXPECT_THROW(ask("YN", ""), RunFailure);
   EXPECT_THROW(ask("YN", "xq"), RunFailure);
   EXPECT_THROW(ask("YN", "\x1b"), RunFailure);
+}
+
+TEST(ReadChoice, AScriptThatAnswersNothingEndsTheRunWhereAPersonMayGoOn) {
+  const std::string refused(kMostRefusedKeys - 1, 'x');
+  EXPECT_EQ(ask("YN", refused + "y").bells, kMostRefusedKeys - 1);
+  try {
+    ask("YN", refused + "\x1b[Ay");
+    ADD_FAILURE() << "the run goes on";
+  } catch (const RunFailure& failure) {
+    EXPECT_STREQ(failure.what(), "the input gave 1000 keys in a row that answer nothing; stopped here");
+  }
+  const Answer atTerminal = ask("YN", std::string(3 * kMostRefusedKeys, 'x') + "y", KeyInput::kTerminal);
+  EXPECT_EQ(atTerminal.key, 'Y');
+  EXPECT_EQ(atTerminal.bells, 3 * kMostRefusedKeys);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fake_platform.h"
 #include "key_script.h"
 #include "platform/keys.h"
@@ -39,6 +41,32 @@ TEST(ConsoleKeys, EveryKeyEventIsTheKeyATerminalWouldGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(decodedKeys(consoleKeyBytes(c.event)), c.keys);
+  }
+}
+
+TEST(ConsoleKeys, KeysThatArriveTogetherAreOnePaste) {
+  const ConsoleKeyEvent y{true, 'Y', u'y', 0};
+  const ConsoleKeyEvent yUp{false, 'Y', u'y', 0};
+  const ConsoleKeyEvent shift{true, 0x10, 0, 0x0010};
+  const ConsoleKeyEvent esc{true, 0x1B, 0x1B, 0};
+  const ConsoleKeyEvent bracket{true, 0xDD, u']', 0};
+  const ConsoleKeyEvent one{true, '1', u'1', 0};
+  ConsoleKeyEvent held = y;
+  held.repeat = 3;
+  struct Case {
+    const char* what;
+    std::vector<ConsoleKeyEvent> events;
+    const char* keys;
+  } cases[] = {
+      {"a key, down and up", {shift, y, yUp}, "y"},
+      {"a pasted word", {y, yUp, one, y}, "{seq}"},
+      {"a terminal's reply", {esc, bracket, one, one}, "{seq}"},
+      {"a key held down", {held}, "{seq}"},
+      {"nothing typed", {yUp, shift}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decodedKeys(consoleReadBytes(c.events), KeyInput::kTerminal), c.keys);
   }
 }
 

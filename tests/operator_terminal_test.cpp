@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "program.h"
 #include "pty_session.h"
@@ -51,13 +52,13 @@ TEST(OperatorTerminal, NamesCarryNoControlToATerminalOfAnyCodeset) {
   hostileGame().writeTo(dir.path());
   {
     PtySession plain(dir.path(), {}, {"LANG=C", "LC_ALL=C"});
-    ASSERT_TRUE(plain.waitFor("(Y/N) ")) << plain.screen();
+    ASSERT_TRUE(plain.waitForQuestion("(Y/N) ")) << plain.screen();
     EXPECT_FALSE(holdsControl(beforeFirstKey(plain.screen()), true)) << beforeFirstKey(plain.screen());
     EXPECT_NE(plain.screen().find("  Owned by Ann??Ship 9: forged (#1)"), std::string::npos) << plain.screen();
   }
   {
     PtySession utf8(dir.path(), {}, {"LC_ALL=C.UTF-8"});
-    ASSERT_TRUE(utf8.waitFor("(Y/N) ")) << utf8.screen();
+    ASSERT_TRUE(utf8.waitForQuestion("(Y/N) ")) << utf8.screen();
     const std::string shown = beforeFirstKey(utf8.screen());
     EXPECT_FALSE(holdsControl(shown, false)) << shown;
     EXPECT_NE(shown.find("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"), std::string::npos) << shown;
@@ -82,9 +83,9 @@ TEST(OperatorTerminal, KeysFromATerminalShowNamesInThePipeAsOnTheTerminal) {
   TempDir dir;
   hostileGame().writeTo(dir.path());
   PtySession session(dir.path(), {}, {"LC_ALL=C.UTF-8"}, PtyStart::intoPipe());
-  ASSERT_TRUE(session.waitForPiped("a new ship? (Y/N) ")) << session.piped();
+  ASSERT_TRUE(session.waitForQuestion("a new ship? (Y/N) ")) << session.piped();
   session.type("n");
-  ASSERT_TRUE(session.waitForPiped("(Y/N) ")) << session.piped();
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped();
   session.type("n");
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
@@ -124,10 +125,10 @@ class QuietGame : public ::testing::Test {
 
 TEST_F(QuietGame, KeysTypedAheadAnswerNoLaterQuestion) {
   PtySession session(dir.path());
-  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   session.type("YY");
   ASSERT_TRUE(session.waitFor("*** FIXED ***")) << session.screen();
-  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   ::usleep(200000);
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * 156 + 88], 0) << "the second Y did not answer";
   session.type("n");
@@ -139,7 +140,7 @@ TEST_F(QuietGame, KeysTypedAheadAnswerNoLaterQuestion) {
 
 TEST_F(QuietGame, MouseReportsPastesAndCharactersAreOneRefusedKeyEach) {
   PtySession session(dir.path(), {}, {"LC_ALL=C.UTF-8"});
-  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   const std::size_t asked = session.screen().size();
   int expected = 0;
   for (const std::string& key : {std::string("\x1b[M Y%"), std::string("\x1b[200~yes, all\x1b[201~"),
@@ -151,7 +152,7 @@ TEST_F(QuietGame, MouseReportsPastesAndCharactersAreOneRefusedKeyEach) {
     ::usleep(100000);
   }
   session.type("n");
-  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   EXPECT_EQ(bells(session.screen(), asked), expected);
   session.type("n");
   const int status = session.wait();
@@ -168,10 +169,120 @@ TEST_F(QuietGame, FromAPipeAMouseReportAndAPasteAreOneRefusedKeyEach) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
+// Replies that a terminal sends when something asks it (a background job
+// that asks for the colours, say): one refused key each, however they come.
+struct Replies {
+  const char* locale;
+  std::vector<std::string> replies;
+};
+
+const Replies kReplies[] = {
+    {"LC_ALL=C",
+     {"\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]52;c;eWVz\x07", "\x1bP1$r0;1m\x1b\\", "\x1bP>|term(1) 3\x1b\\",
+      "\x1b_Gi=1;OK\x1b\\", "\x1b[?2004;2$y", "\x9d" "11;rgb:0/0/0\x9c", "\x9b" "1~"}},
+    {"LC_ALL=C.UTF-8", {"\x1b]11;rgb:ffff/ffff/ffff\x07", "\x1bP>|term(1) 1\x1b\\", "\xc2\x9b" "15~"}},
+};
+
+// Sends each key and waits for its tone; the number of tones since the
+// question was asked.
+int tonesFor(PtySession& session, const std::vector<std::string>& keys) {
+  const std::size_t asked = session.screen().size();
+  for (const std::string& key : keys) {
+    session.type(key);
+    EXPECT_TRUE(session.waitFor("\a")) << ::testing::PrintToString(key);
+  }
+  session.readWhatIsLeft();
+  const std::string& screen = session.screen();
+  return static_cast<int>(std::count(screen.begin() + static_cast<std::ptrdiff_t>(asked), screen.end(), '\a'));
+}
+
+TEST(OperatorTerminal, TheTerminalsRepliesAnswerNoQuestion) {
+  // Ship 1 deleted with Pollux aboard; ship 2 crowded.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Crowd", .owner = 2, .sector = 20});
+  game.add(Player{.number = 2, .name = "Ann", .sector = 20, .ship = 2});
+  game.add(Player{.number = 3, .name = "Bo", .sector = 20, .ship = 2});
+  for (const Replies& setup : kReplies) {
+    SCOPED_TRACE(setup.locale);
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtySession session(dir.path(), {}, {setup.locale});
+    ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+    EXPECT_EQ(tonesFor(session, setup.replies), static_cast<int>(setup.replies.size())) << session.screen();
+    session.type("n");
+    ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.screen();
+    session.type("y");
+    ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+    EXPECT_EQ(tonesFor(session, setup.replies), static_cast<int>(setup.replies.size())) << session.screen();
+    session.signal(SIGTERM);
+    const int status = session.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    session.readWhatIsLeft();
+    EXPECT_FALSE(session.questionWaits()) << "a signal leaves pastes unmarked";
+    EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+    EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
+  }
+}
+
+TEST(OperatorTerminal, AKeyTypedBeforeTheQuestionReachedTheScreenAnswersNothing) {
+  // Ship 1 deleted; ship 2 crowded with so many players that its report
+  // fills the terminal's buffer while nobody reads the screen, and its first
+  // question waits to be written.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(801);
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Crowd", .owner = 2, .sector = 12});
+  for (int p = 2; p <= 801; ++p) game.add(Player{.number = p, .name = "Castor", .sector = 12, .ship = 2});
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path());
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  session.type("n");
+  ::usleep(300000);
+  session.type("y");
+  ASSERT_TRUE(session.waitForQuestion("a new ship? (Y/N) ")) << session.screen();
+  ::usleep(300000);
+  session.readWhatIsLeft();
+  EXPECT_EQ(session.screen().find("Select: "), std::string::npos) << "the key typed ahead gave no answer";
+  session.signal(SIGTERM);
+  const int status = session.wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
+}
+
+TEST(OperatorTerminal, EndlessInputThatAnswersNothingEndsTheRun) {
+  // Ann and Bo aboard ship 1, which no one owns: y answers the question,
+  // and neither y nor its line end answers the menu.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  TempDir dir;
+  game.writeTo(dir.path());
+  const std::string command = "cd '" + dir.path() + "' && timeout 10 sh -c 'yes | " + programPath() + "' > out 2> err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const fixture::Bytes out = fixture::readFile(dir.file("out"));
+  EXPECT_TRUE(std::string(out.begin(), out.end()).ends_with("Select: ")) << "stopped at the menu";
+  fixture::Bytes err = fixture::readFile(dir.file("err"));
+  std::erase(err, '\a');
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "gxshpfix: the input gave 1000 keys in a row that answer nothing; stopped here\n");
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
+}
+
 TEST_F(QuietGame, AnAnswerThatCannotReachStandardOutputWritesNothing) {
   // The reader of the pipe goes while the question waits.
   PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
-  ASSERT_TRUE(session.waitForPiped("(Y/N) "));
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) "));
   session.closePipe();
   session.type("y");
   const int status = session.wait();

@@ -143,7 +143,7 @@ class RunningGameOnATerminal : public ::testing::Test {
     liveGame().writeTo(dir.path());
     before = GameFiles::readFrom(dir.path());
     session = std::make_unique<PtySession>(dir.path());
-    ASSERT_TRUE(session->waitFor("Do you want to give Rigel a new ship? (Y/N) ")) << session->screen();
+    ASSERT_TRUE(session->waitForQuestion("Do you want to give Rigel a new ship? (Y/N) ")) << session->screen();
   }
   TempDir dir;
   GameFiles before;
@@ -156,9 +156,9 @@ TEST_F(RunningGameOnATerminal, TheGamesWriteAtAQuestionIsKept) {
   players[2 * kPlayer + 700] ^= 0xFF;
   fixture::writeFile(dir.file("GXUSER.DAT"), players);  // in place: same file
   session->type("y");
-  ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("Select: ")) << session->screen();
   session->type("1");
-  ASSERT_TRUE(session->waitFor("undelete this ship record? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("undelete this ship record? (Y/N) ")) << session->screen();
   session->type("n");
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));
@@ -179,9 +179,9 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   EXPECT_EQ(between.ship, before.ship);
   EXPECT_EQ(between.player, before.player);
   session->type("y");
-  ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("Select: ")) << session->screen();
   session->type("1");
-  ASSERT_TRUE(session->waitFor("undelete this ship record? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("undelete this ship record? (Y/N) ")) << session->screen();
   session->type("y");
   ASSERT_TRUE(session->waitFor("*** FIXED ***")) << session->screen();
   const int status = session->wait();

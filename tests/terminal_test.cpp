@@ -42,6 +42,8 @@ class TerminalTest : public ::testing::Test {
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
+    session->readWhatIsLeft();
+    EXPECT_FALSE(session->questionWaits()) << "pastes are unmarked again";
   }
 
   TempDir dir;
@@ -49,12 +51,12 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
-  ASSERT_TRUE(session->waitFor("a new ship? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("a new ship? (Y/N) ")) << session->screen();
   const std::size_t question = session->screen().size();
   session->type("x");
   ASSERT_TRUE(session->waitFor("\a"));
   session->type("y");
-  ASSERT_TRUE(session->waitFor("Select: ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("Select: ")) << session->screen();
   const std::string& screen = session->screen();
   // Nothing is echoed; the terminal adds its own CR before the line feed.
   // Pastes are marked while the question waits, and only then.
@@ -65,7 +67,7 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   session->type("\x1b[A");
   ASSERT_TRUE(session->waitFor("\a"));
   session->type("3");
-  ASSERT_TRUE(session->waitFor("Bo a new ship? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("Bo a new ship? (Y/N) ")) << session->screen();
   session->type("n");
   ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
   const int status = session->wait();
@@ -76,7 +78,7 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
 }
 
 TEST_F(TerminalTest, CtrlCEndsTheRunAndRestoresTheTerminal) {
-  ASSERT_TRUE(session->waitFor("(Y/N) "));
+  ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x03");
   const int status = session->wait();
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -85,9 +87,9 @@ TEST_F(TerminalTest, CtrlCEndsTheRunAndRestoresTheTerminal) {
 }
 
 TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
-  ASSERT_TRUE(session->waitFor("(Y/N) "));
+  ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("y");
-  ASSERT_TRUE(session->waitFor("Select: "));
+  ASSERT_TRUE(session->waitForQuestion("Select: "));
   session->signal(SIGTERM);
   const int status = session->wait();
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -97,7 +99,7 @@ TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
 }
 
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
-  ASSERT_TRUE(session->waitFor("(Y/N) "));
+  ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");
   ASSERT_TRUE(session->waitStopped());
   expectSettingsRestored();
@@ -106,9 +108,9 @@ TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   for (int tries = 0; tries < 100 && (session->now().c_lflag & ICANON) != 0; ++tries) ::usleep(10000);
   EXPECT_EQ(session->now().c_lflag & (ICANON | ECHO), 0u);
   // The question that waits is shown again, on a line of its own.
-  ASSERT_TRUE(session->waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("\nDo you want to give Ann a new ship? (Y/N) ")) << session->screen();
   session->type("n");
-  ASSERT_TRUE(session->waitFor("Bo a new ship? (Y/N) ")) << session->screen();
+  ASSERT_TRUE(session->waitForQuestion("Bo a new ship? (Y/N) ")) << session->screen();
   session->type("n");
   ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
   const int status = session->wait();

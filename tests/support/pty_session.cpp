@@ -21,6 +21,7 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
   if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   // The marks go to standard output, or to standard error where only that
   // is the terminal; another program makes none.
+  outputPiped_ = start.output == Start::Output::kPipe;
   questionsMarked_ = start.questionsMarked && start.command.empty() &&
                      (start.output == Start::Output::kTerminal || start.errorFile.empty());
   ::tcgetattr(slave_, &before_);
@@ -141,6 +142,17 @@ bool PtySession::waitFor(const std::string& text) {
   return true;
 }
 
+void PtySession::readWhatIsLeft() {
+  for (;;) {
+    struct pollfd poller {master_, POLLIN, 0};
+    if (::poll(&poller, 1, 100) <= 0) return;
+    char buffer[512];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    screen_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 bool PtySession::questionWaits() const {
   const std::size_t on = screen_.rfind(kPastesMarked);
   const std::size_t off = screen_.rfind(kPastesUnmarked);
@@ -164,12 +176,23 @@ bool PtySession::waitForPiped(const std::string& text) {
   return true;
 }
 
-void PtySession::type(const std::string& keys) {
-  if (questionsMarked_) readScreenUntil([&] { return questionWaits(); });
-  typeAhead(keys);
+bool PtySession::waitForQuestion(const std::string& text) {
+  if (!(outputPiped_ ? waitForPiped(text) : waitFor(text))) return false;
+  if (!questionsMarked_) return true;
+  const auto marks = [&] {
+    std::size_t count = 0;
+    for (std::size_t at = screen_.find(kPastesMarked); at != std::string::npos;
+         at = screen_.find(kPastesMarked, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  if (!readScreenUntil([&] { return marks() > marksSeen_; })) return false;
+  marksSeen_ = marks();
+  return true;
 }
 
-void PtySession::typeAhead(const std::string& keys) {
+void PtySession::type(const std::string& keys) {
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type on the terminal");
   }

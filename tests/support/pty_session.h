@@ -59,15 +59,17 @@ class PtySession {
   // Reads what the terminal shows until text appears after what was already
   // waited for; false after 10 s or when the program has gone.
   bool waitFor(const std::string& text);
-  // Types once a question waits for its keys (at most 10 s later), as a
-  // person who reads the question first would.
+  // Waits for a question's text, on the screen or, with Output::kPipe, in
+  // the pipe, and then until the question waits for its keys: the program
+  // has forgotten the keys typed before, and turned bracketed paste on.
+  bool waitForQuestion(const std::string& text);
   void type(const std::string& keys);
-  // Types now, whatever the program is doing.
-  void typeAhead(const std::string& keys);
   // Whether the program has turned bracketed paste on, and not off since.
   bool questionWaits() const;
   static constexpr const char* kPastesMarked = "\x1b[?2004h";
   static constexpr const char* kPastesUnmarked = "\x1b[?2004l";
+  // Reads what the terminal shows until nothing more comes for 100 ms.
+  void readWhatIsLeft();
   // Sends the program a signal.
   void signal(int number);
   // Waits for the program to end; the wait status.
@@ -93,6 +95,8 @@ class PtySession {
  private:
   bool readScreenUntil(const std::function<bool()>& done);
   bool questionsMarked_ = true;
+  std::size_t marksSeen_ = 0;
+  bool outputPiped_ = false;
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;  // the small shell that runs the program as its job
