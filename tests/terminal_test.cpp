@@ -137,8 +137,10 @@ TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   start.errorFile = dir.file("err");
   PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, start);
   ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
-  // x, F1, an arrow, Alt-Y and Enter: one tone each, no answer.
-  for (const char* key : {"x", "\x1bOP", "\x1b[A", "\x1by", "\r"}) {
+  // x, F1, an arrow, Alt-Y, Enter, a terminal's reply and a paste: one tone
+  // each, no answer.
+  for (const char* key :
+       {"x", "\x1bOP", "\x1b[A", "\x1by", "\r", "\x1b]11;rgb:0000/0000/0000\x1b\\", "paste: yes please"}) {
     session.type(key);
     ::usleep(300000);
   }
@@ -149,7 +151,7 @@ TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const fixture::Bytes err = fixture::readFile(dir.file("err"));
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\a'), 5);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\a'), 7);
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[156 + 88], 1);
   // Wine's console draws with cursor sequences of its own; without them the
   // answer stands right after its question, typed with no Enter.
