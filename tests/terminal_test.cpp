@@ -170,5 +170,29 @@ TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   expectSame(session.before(), session.now());
 }
 
+TEST(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
+  const char* exe = std::getenv("GXSHPFIX_WINDOWS_EXE");
+  const char* wine = std::getenv("GXSHPFIX_WINE");
+  if (exe == nullptr || wine == nullptr) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+  game.writeTo(dir.path());
+  PtyStart start;
+  start.command = {wine, exe};
+  start.errorFile = dir.file("err");
+  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, start);
+  ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
+  ::usleep(300000);
+  session.type("\x03");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  expectSame(session.before(), session.now());
+}
+
 }  // namespace
 }  // namespace gx::testing

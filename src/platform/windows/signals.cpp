@@ -12,11 +12,25 @@ namespace {
 std::atomic<int> gHeld{0};
 std::atomic<void (*)()> gRestore{nullptr};
 
+// The exit status for each event: the status a shell gives for the POSIX
+// signal that the event stands for (128 + SIGINT, SIGTERM, SIGHUP), so that a
+// script can tell an interrupted run from one that ended.
+UINT exitStatusFor(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 130;
+    case CTRL_BREAK_EVENT:
+      return 143;
+    default:  // the console closed, the user logging off, the system shutting down
+      return 129;
+  }
+}
+
 // Runs on a thread of its own, which the system starts for the event.
-BOOL WINAPI onCtrl(DWORD) {
+BOOL WINAPI onCtrl(DWORD event) {
   while (gHeld.load() > 0) ::Sleep(5);
   if (void (*restore)() = gRestore.load()) restore();
-  return FALSE;  // the default: the process ends
+  ::ExitProcess(exitStatusFor(event));
 }
 
 }  // namespace
