@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
     const gx::Options options = gx::parseOptions(argc, argv);
     switch (options.action) {
       case gx::Options::Action::kHelp:
-        console.print(gx::helpText());
+        console.printText(gx::helpText());
         console.flush();
         return gx::kExitOk;
       case gx::Options::Action::kVersion:
-        console.print(gx::versionText());
+        console.printText(gx::versionText());
         console.flush();
         return gx::kExitOk;
       case gx::Options::Action::kUsageError:

@@ -4,12 +4,13 @@
 # with the same keys, and compares what they print, their exit statuses and
 # the files they leave, then undoes each run from its journal and compares
 # the files with the originals. The makers and the creation stamps of new
-# ships come from the clock and are left out of the comparison.
+# ships come from the clock and are left out of the comparison, and so are
+# the CRs that end the Windows program's message lines.
 #
 #   tools/compare-windows.sh BUILD BUILD_WINDOWS
 set -uo pipefail
-build=${1:?usage: compare-windows.sh BUILD BUILD_WINDOWS}
-windows=${2:?usage: compare-windows.sh BUILD BUILD_WINDOWS}
+build=$(cd "${1:?usage: compare-windows.sh BUILD BUILD_WINDOWS}" && pwd) || exit 1
+windows=$(cd "${2:?usage: compare-windows.sh BUILD BUILD_WINDOWS}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")/.." && pwd)
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 export WINEDEBUG=-all
@@ -40,7 +41,7 @@ compare() {
   local problem=""
   cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || problem+=" exit status"
   diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") > /dev/null || problem+=" standard output"
-  cmp -s "$work/$name/posix.err" "$work/$name/windows.err" || problem+=" standard error"
+  cmp -s "$work/$name/posix.err" <(sed 's/\r$//' "$work/$name/windows.err") || problem+=" standard error"
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
     same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
   done

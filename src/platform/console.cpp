@@ -20,6 +20,21 @@ void FdConsole::print(std::string_view text) {
   if (pending_.size() >= kFlushThreshold) flush();
 }
 
+std::string withTextLineEnds(std::string_view text) {
+  const std::string_view end = textLineEnd();
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out.append(end);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void FdConsole::printText(std::string_view text) { print(withTextLineEnds(text)); }
+
 void FdConsole::flush() {
   if (pending_.empty()) return;
   std::string out;
@@ -61,6 +76,7 @@ void FdConsole::error(std::string_view message) {
   std::string line = "gxshpfix: ";
   line.append(message);
   line.push_back('\n');
+  line = withTextLineEnds(line);
   writeAll(errFd_ >= 0 ? errFd_ : outFd_, line);
 }
 

@@ -16,6 +16,9 @@ class Console {
   virtual ~Console() = default;
   // Appends text to standard output; lines carry their own CR LF.
   virtual void print(std::string_view text) = 0;
+  // Appends a text of the program's own, whose lines end in LF: as the
+  // system ends its lines.
+  virtual void printText(std::string_view text) { print(text); }
   // Sends what has been printed. Throws RunFailure when standard output fails.
   virtual void flush() = 0;
   // One BEL byte on standard error.
@@ -43,6 +46,7 @@ class FdConsole : public Console {
   // Names are shown from now on as this view says.
   void showNamesAs(NameView view) { names_ = NameTranslator(view); }
   void print(std::string_view text) override;
+  void printText(std::string_view text) override;
   void flush() override;
   void bell() override;
   void error(std::string_view message) override;
@@ -59,6 +63,9 @@ class FdConsole : public Console {
   std::string pending_;
   std::string lastLine_;  // what was sent after the last line end
 };
+
+// The text with each LF made the system's line end.
+std::string withTextLineEnds(std::string_view text);
 
 // Writes all of data to fd (nothing when fd is negative); returns 0 or an
 // error code of the file layer.

@@ -13,6 +13,10 @@ inline constexpr int kStandardError = 2;
 // itself was closed.
 bool prepareProcess();
 
+// How the program's own texts (help, messages, the undo's lines) end a line:
+// LF here, CR LF on Windows.
+const char* textLineEnd();
+
 // What a standard stream is connected to.
 bool isTerminal(int fd);
 bool isPipe(int fd);

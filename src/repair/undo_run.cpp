@@ -117,7 +117,7 @@ class Undo {
     } else {
       line[0] = static_cast<char>(line[0] - 'a' + 'A');
     }
-    console_.print(line + "\n");
+    console_.printText(line + "\n");
   }
 
   FileSystem& dataFiles_;
@@ -153,7 +153,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     }
   }
   if (journal.torn) {
-    console_.print("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
+    console_.printText("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
   }
 
   std::map<std::pair<JournalFile, std::uint32_t>, Chain> chains;
@@ -282,9 +282,9 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     }
   }
   if (entries.empty()) {
-    console_.print("The journal records no write; nothing to put back\n");
+    console_.printText("The journal records no write; nothing to put back\n");
   } else if (!anything) {
-    console_.print("The files already are as before the run; nothing to put back\n");
+    console_.printText("The files already are as before the run; nothing to put back\n");
   }
   console_.flush();
   return kExitOk;

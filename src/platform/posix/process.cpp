@@ -26,6 +26,8 @@ bool prepareProcess() {
   return outputOpen;
 }
 
+const char* textLineEnd() { return "\n"; }
+
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool isPipe(int fd) {

@@ -16,6 +16,8 @@ bool prepareProcess() {
   return out != INVALID_HANDLE_VALUE && out != nullptr;
 }
 
+const char* textLineEnd() { return "\r\n"; }
+
 bool isTerminal(int fd) {
   DWORD mode = 0;
   const HANDLE h = windows::handleOf(fd);
