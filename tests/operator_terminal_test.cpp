@@ -102,6 +102,7 @@ TEST(OperatorTerminal, KeysFromATerminalWithOutputIntoAFileAreRefused) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 64);
   EXPECT_NE(session.screen().find("use -n for a report, or | tee FILE to keep a log"), std::string::npos);
+  EXPECT_TRUE(fixture::readFile(dir.file("out")).empty()) << "nothing lands in the file";
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), hostileGame().shipFile);
   EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), hostileGame().playerFile);
 }

@@ -91,12 +91,25 @@ TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
   EXPECT_EQ(checked.exitStatus, 4);
   EXPECT_TRUE(checked.out.ends_with(kEnded));
 
-  // Without -n the files open for reading only, the report runs, and the
-  // first repair stops the run and reports no success.
+  // Without -n the files open for reading only: the run says so before the
+  // scans, reports every problem, and asks nothing that it could not write.
   const ProgramResult repaired = runProgram(mount.path(), "y");
   EXPECT_EQ(repaired.exitStatus, 2);
-  EXPECT_TRUE(repaired.out.ends_with("Do you want to undelete this ship record? (Y/N) Y\r\n")) << repaired.out;
-  EXPECT_EQ(repaired.err, "gxshpfix: cannot write ship 1 of GXSHIP.DAT (at byte 156): Read-only file system\n");
+  EXPECT_TRUE(repaired.out.ends_with(kEnded)) << repaired.out;
+  EXPECT_EQ(repaired.out.find("(Y/N)"), std::string::npos) << repaired.out;
+  EXPECT_NE(repaired.out.find("ERROR: This ship is deleted but has an active player on board\r\n\r\n"
+                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"),
+            std::string::npos)
+      << repaired.out;
+  EXPECT_NE(repaired.out.find("*** Cannot fix ship belonging to Cy ***\r\n"
+                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"),
+            std::string::npos);
+  EXPECT_EQ(repaired.err,
+            "gxshpfix: GXSHIP.DAT can only be read (Read-only file system): the repairs that write it are reported, "
+            "not offered\n"
+            "gxshpfix: GXUSER.DAT can only be read (Read-only file system): the repairs that write it are reported, "
+            "not offered\n"
+            "gxshpfix: 3 repairs were not offered: data files they write can only be read\n");
   EXPECT_EQ(GameFiles::readFrom(mount.path()).ship, game.shipFile);
 }
 

@@ -91,6 +91,18 @@ TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
   expectFiles(data.path(), filesOf(game));
 }
 
+TEST(Undo, AJournalOfNoWriteIsRemovedAndItsNameServesAgain) {
+  TempDir data;
+  sessionGame().writeTo(data.path());
+  TempDir start;
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult declined = runProgram(start.path(), "nnnnnnnn", {"-C", data.path(), "--undo-file", "j"});
+    EXPECT_EQ(declined.exitStatus, 0) << declined.err;
+    EXPECT_FALSE(std::filesystem::exists(start.file("j")));
+  }
+  expectFiles(data.path(), filesOf(sessionGame()));
+}
+
 TEST(Undo, WithoutTheOptionNoJournalIsMade) {
   TempDir data;
   sessionGame().writeTo(data.path());

@@ -38,7 +38,7 @@ class WholeRepairTest : public RunTest {
   void SetUp() override { game = crowd(); }
 };
 
-TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenStopsBeforeTheShip) {
+TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
   putGame(files, game);
   files.makeReadOnly("GXUSER.DAT");
   RunOptions options;
@@ -46,8 +46,11 @@ TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenStopsBeforeTheShip) {
   const RunResult result = runInProcess(files, options);
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err,
-            "gxshpfix: cannot write player 1 of GXUSER.DAT (at byte 1426): Read-only file system\n");
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+            "gxshpfix: GXUSER.DAT can only be read (Read-only file system): the repairs that write it are reported, "
+            "not offered\n"
+            "gxshpfix: 2 repairs were not offered: data files they write can only be read\n");
+  EXPECT_EQ(result.keysUsed, 0u);
+  EXPECT_NE(result.out.find("*** Cannot fix: GXUSER.DAT cannot be written ***"), std::string::npos) << result.out;
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);
 }

@@ -12,9 +12,22 @@
 
 #include "fixture.h"
 
+namespace {
+constexpr const char* kUsage =
+    "Usage: gxdemo DIR [GAME]\n"
+    "Writes a small demo game (GXCORP.DAT, GXSHIP.DAT, GXUSER.DAT) into the\n"
+    "directory DIR, which must exist: one ship of each kind of problem, and a few\n"
+    "ships and players in order. With GAME, a file that describes a game as the\n"
+    "test cases do (tests/cases/*/game), writes that game instead.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: gxdemo DIR [GAME]\n");
+  if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if ((argc != 2 && argc != 3) || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 64;
   }
   using namespace gx::fixture;

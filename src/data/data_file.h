@@ -46,6 +46,8 @@ class DataFile {
   // Throws, as a failed write of number n would, when the file cannot be
   // written (opened for reading only) or its name no longer names it.
   void checkWritable(std::int32_t n);
+  // Why the file cannot be written (it was opened for reading only), or 0.
+  int writeRefusal() const { return file_->writeRefusal(); }
   // Undoes a write of number n that this run made and that nothing may keep:
   // before back in place, or the file cut back to lengthBefore when the write
   // appended. Durable, and never entered in the journal: the journal's entry

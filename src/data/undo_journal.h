@@ -56,6 +56,15 @@ class UndoJournal {
 
   // Appends the entry and makes it durable. Throws RunFailure.
   void record(const JournalEntry& entry);
+  // Whether no entry has been recorded.
+  bool recordsNothing() const { return end_ == kJournalHeaderSize; }
+  // Closes the journal and removes it from files, where it was created; for
+  // a run that wrote nothing. 0 or the error.
+  int remove(FileSystem& files) {
+    file_.reset();
+    return files.removeFile(name_);
+  }
+  const std::string& name() const { return name_; }
 
  private:
   UndoJournal(std::string name, std::unique_ptr<RandomFile> file);

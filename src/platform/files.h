@@ -58,6 +58,8 @@ class FileSystem {
   // Creates a file that must not exist yet, readable and writable by its
   // owner alone, and makes its name durable in the directory.
   virtual int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) = 0;
+  // Removes a file that the program created itself, and makes that durable.
+  virtual int removeFile(const std::string& name) = 0;
   // The names of the directory's entries that name the file: the exact name
   // when there is an entry of that name, else every entry whose name matches
   // it without regard to ASCII case (the game's own system told no case).
@@ -85,6 +87,7 @@ class FileSystemWrapper : public FileSystem {
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
     return target_.createNewFile(name, file);
   }
+  int removeFile(const std::string& name) override { return target_.removeFile(name); }
   int identityOf(const std::string& name, FileIdentity* id) override { return target_.identityOf(name, id); }
   int findFile(const std::string& name, std::vector<std::string>* matches) override {
     return target_.findFile(name, matches);

@@ -27,6 +27,7 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
       printCannotFix(name, kNoShipRecords);
       continue;
     }
+    if (cannotWrite({&*shipFile_, &*playerFile_}, &name)) continue;
     printLine();
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");

@@ -37,29 +37,40 @@ void lockDataDirectory(FileSystem& files, Console& console) {
 }
 
 int RepairRun::run() {
+  int status = kExitFailure;
   try {
-    return runSteps();
+    status = runSteps();
   } catch (const RunFailure& failure) {
     console_.error(failure.what());
-    return kExitFailure;
   }
+  // A journal of no write would only stand in the way of the next run that
+  // is given the same name.
+  if (journal_ && journal_->recordsNothing()) {
+    if (const int error = journal_->remove(*settings_.journalFiles); error != 0) {
+      console_.error("cannot remove the undo journal " + journal_->name() + ", which records no write: " +
+                     fileErrorText(error));
+    }
+  }
+  return status;
 }
 
 int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
-  printBanner();
-  if (!checkFiles()) return kExitFileCheck;
-  refuseConsoleOnDataFiles(platform_.files, console_, dataFileNames_);
+  // Refused before the banner, so that nothing lands in the file.
   if (settings_.questionsUnseen) {
     console_.error("the keys come from a terminal, but standard output is neither a terminal nor a pipe, so no "
                    "question could be seen; use -n for a report, or | tee FILE to keep a log");
     return kExitUsage;
   }
+  printBanner();
+  if (!checkFiles()) return kExitFileCheck;
+  refuseConsoleOnDataFiles(platform_.files, console_, dataFileNames_);
   if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_);
   if (settings_.journalFiles != nullptr) {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }
   openFiles();
+  warnReadOnlyFiles();
   takeCounts();
 
   print("Scanning ship data file ... ");
@@ -80,6 +91,13 @@ int RepairRun::runSteps() {
   printLine();
   printLine("GXSHPFIX Ended");
   console_.flush();
+  if (repairsNotOffered_ > 0) {
+    console_.error(repairsNotOffered_ == 1
+                       ? std::string("1 repair was not offered: a data file it writes can only be read")
+                       : std::to_string(repairsNotOffered_) +
+                             " repairs were not offered: data files they write can only be read");
+    return kExitFailure;
+  }
   return settings_.checkOnly && problemCount_ > 0 ? kExitProblemsLeft : kExitOk;
 }
 
@@ -117,6 +135,33 @@ void RepairRun::openFiles() {
     shipFile_->attachJournal(journal_.get(), JournalFile::kShip);
     playerFile_->attachJournal(journal_.get(), JournalFile::kPlayer);
   }
+}
+
+void RepairRun::warnReadOnlyFiles() {
+  if (settings_.checkOnly) return;
+  for (const DataFile* file : {&*shipFile_, &*playerFile_}) {
+    if (const int refusal = file->writeRefusal(); refusal != 0) {
+      console_.error(file->name() + " can only be read (" + fileErrorText(refusal) +
+                     "): the repairs that write it are reported, not offered");
+    }
+  }
+}
+
+bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, const std::string* player) {
+  if (settings_.checkOnly) return false;
+  for (const DataFile* file : files) {
+    if (file->writeRefusal() == 0) continue;
+    const std::string reason = "*** Cannot fix: " + file->name() + " cannot be written ***";
+    if (player != nullptr) {
+      printCannotFix(*player, reason);
+    } else {
+      printLine();
+      printLine(reason);
+    }
+    ++repairsNotOffered_;
+    return true;
+  }
+  return false;
 }
 
 void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names) {

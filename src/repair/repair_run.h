@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +102,14 @@ class RepairRun {
   std::int32_t lowestFreeShip();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(const std::string& name, std::string_view reason);
+  // Says, before the scans, which data files that repairs write can only be
+  // read.
+  void warnReadOnlyFiles();
+  // In place of a question whose repair writes these files: when one of them
+  // can only be read, says so in the report (for the named player's new
+  // ship, when one is named), counts the repair as not offered, and returns
+  // true.
+  bool cannotWrite(std::initializer_list<const DataFile*> files, const std::string* player = nullptr);
 
   // new_ship.cpp
   // Builds player p, of crowded ship i, a new ship in the free record
@@ -150,6 +159,8 @@ class RepairRun {
   std::vector<std::int32_t> aboardNoShip_;
 
   std::int64_t problemCount_ = 0;
+  // Repairs that were not offered, since a file they write can only be read.
+  std::int64_t repairsNotOffered_ = 0;
   std::int32_t newShipCounter_ = 0;
 };
 

@@ -131,6 +131,7 @@ void RepairRun::printPlayerLine(std::int32_t p, const PlayerRecord& player, Play
 }
 
 void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
+  if (cannotWrite({&*shipFile_})) return;
   printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
   const char key = readChoice("YN");

@@ -3,6 +3,7 @@
 // A directory of files held in memory: the in-process runs and the fuzz
 // target work on it without touching the disk.
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@ class MemoryFileSystem : public FileSystem {
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  int removeFile(const std::string& name) override { return files_.erase(name) == 1 ? 0 : ENOENT; }
   int identityOf(const std::string& name, FileIdentity* id) override;
   int findFile(const std::string& name, std::vector<std::string>* matches) override;
 

@@ -134,6 +134,7 @@ class PosixFileSystem : public FileSystem {
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
+  int removeFile(const std::string& name) override;
   int identityOf(const std::string& name, FileIdentity* id) override {
     struct stat info {};
     if (::fstatat(dirFd_, name.c_str(), &info, 0) != 0) return errno;
@@ -228,6 +229,20 @@ int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std:
   return error;
 }
 
+namespace {
+// Makes durable the entries of the directory that holds name (relative to
+// dirFd).
+int syncDirectoryOf(int dirFd, const std::string& name) {
+  const std::string slash = name.find('/') == std::string::npos ? "." : name.substr(0, name.rfind('/') + 1);
+  const int dir = ::openat(dirFd, slash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;  // a directory that cannot be opened cannot be synced either
+  const int synced = ::fsync(dir);
+  const int error = errno;
+  ::close(dir);
+  return synced == 0 ? 0 : error;
+}
+}  // namespace
+
 int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   int fd;
   do {
@@ -235,19 +250,17 @@ int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<Rand
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   // The new name itself must survive a crash, or the journal is lost with it.
-  const std::string slash = name.find('/') == std::string::npos ? "." : name.substr(0, name.rfind('/') + 1);
-  int dir = ::openat(dirFd_, slash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    const int synced = ::fsync(dir);
-    const int error = errno;
-    ::close(dir);
-    if (synced != 0) {
-      ::close(fd);
-      return error;
-    }
+  if (const int error = syncDirectoryOf(dirFd_, name); error != 0) {
+    ::close(fd);
+    return error;
   }
   *file = std::make_unique<PosixFile>(fd, 0);
   return 0;
+}
+
+int PosixFileSystem::removeFile(const std::string& name) {
+  if (::unlinkat(dirFd_, name.c_str(), 0) != 0) return errno;
+  return syncDirectoryOf(dirFd_, name);
 }
 
 }  // namespace gx

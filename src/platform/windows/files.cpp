@@ -251,6 +251,10 @@ class WindowsFileSystem : public FileSystem {
     return 0;
   }
 
+  int removeFile(const std::string& name) override {
+    return ::DeleteFileW(path(name).c_str()) ? 0 : fromWindows(::GetLastError());
+  }
+
   int identityOf(const std::string& name, FileIdentity* id) override {
     HANDLE h = ::CreateFileW(path(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
