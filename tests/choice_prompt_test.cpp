@@ -71,7 +71,9 @@ TEST(ReadChoice, AScriptThatAnswersNothingEndsTheRunWhereAPersonMayGoOn) {
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "the input gave 1000 keys in a row that answer nothing; stopped here");
   }
-  const Answer atTerminal = ask("YN", std::string(3 * kMostRefusedKeys, 'x') + "y", KeyInput::kTerminal);
+  std::string typed(3 * kMostRefusedKeys, 'x');
+  typed += 'y';
+  const Answer atTerminal = ask("YN", typed, KeyInput::kTerminal);
   EXPECT_EQ(atTerminal.key, 'Y');
   EXPECT_EQ(atTerminal.bells, 3 * kMostRefusedKeys);
 }

@@ -22,7 +22,7 @@ using fixture::Ship;
 
 // An undelete (ship 1), and two new ships for the crowd of ship 2: one in the
 // empty record of ship 3, one appended as ship 4.
-fixture::GameData sessionGame() {
+fixture::GameData faultedSessionGame() {
   fixture::GameData game;
   game.shipRecords(4).playerRecords(4);
   game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
@@ -32,7 +32,7 @@ fixture::GameData sessionGame() {
   game.add(Player{.number = 3, .name = "Bo", .sector = 21, .ship = 2});
   return game;
 }
-const std::string kSessionKeys = "yy1y2";
+const std::string kFaultedSessionKeys = "yy1y2";
 
 struct Outcome {
   RunResult result;
@@ -41,7 +41,7 @@ struct Outcome {
 };
 
 Outcome runSession(const std::string& dir, long failAt) {
-  const fixture::GameData game = sessionGame();
+  const fixture::GameData game = faultedSessionGame();
   game.writeTo(dir);
   int error = 0;
   const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
@@ -50,7 +50,7 @@ Outcome runSession(const std::string& dir, long failAt) {
   RecordingFileSystem recording(*posix);
   FaultyFileSystem faulty(recording, failAt, EIO);
   RunOptions options;
-  options.keys = kSessionKeys;
+  options.keys = kFaultedSessionKeys;
   return {runInProcess(faulty, options), faulty.operations(), recording.writes};
 }
 
@@ -63,7 +63,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
   TempDir dir;
-  const fixture::GameData game = sessionGame();
+  const fixture::GameData game = faultedSessionGame();
   const GameFiles original{game.corpFile, game.shipFile, game.playerFile};
   const Outcome baseline = runSession(dir.path(), 0);
   ASSERT_EQ(baseline.result.exitStatus, 0) << baseline.result.err;
@@ -191,15 +191,15 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
 
 TEST(RealFaults, StandardOutputClosedOrABrokenPipe) {
   TempDir dir;
-  const fixture::GameData game = sessionGame();
+  const fixture::GameData game = faultedSessionGame();
   game.writeTo(dir.path());
   // Closed: nothing is opened, so that no data file can take its place.
-  const ProgramResult closed = runProgram(dir.path(), kSessionKeys, {}, Output::kClosed);
+  const ProgramResult closed = runProgram(dir.path(), kFaultedSessionKeys, {}, Output::kClosed);
   EXPECT_EQ(closed.exitStatus, 2);
   EXPECT_EQ(closed.err, "gxshpfix: standard output is closed; nothing was done\n");
   // A reader that has gone: the first flush, before the first question waits
   // for its key, stops the run, and no signal kills it silently.
-  const ProgramResult broken = runProgram(dir.path(), kSessionKeys, {}, Output::kBrokenPipe);
+  const ProgramResult broken = runProgram(dir.path(), kFaultedSessionKeys, {}, Output::kBrokenPipe);
   EXPECT_EQ(broken.signal, 0);
   EXPECT_EQ(broken.exitStatus, 2);
   EXPECT_EQ(broken.err, "gxshpfix: cannot write to standard output: Broken pipe\n");
