@@ -132,5 +132,46 @@ TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
   EXPECT_EQ(fixture::readFile(two.file("gxship.dat")), game.shipFile);
 }
 
+TEST(FileNames, OneFileUnderTwoDataFileNamesIsRefused) {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(2);
+  game.add(fixture::Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(fixture::Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(fixture::Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  struct Case {
+    const char* link;
+    const char* target;
+    bool symbolic;
+  } cases[] = {
+      {"GXSHIP.DAT", "GXUSER.DAT", false},
+      {"GXSHIP.DAT", "GXUSER.DAT", true},
+      {"GXSHIP.DAT", "GXCORP.DAT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + (c.symbolic ? " -> " : " = ") + c.target);
+    TempDir dir;
+    game.writeTo(dir.path());
+    // A journal of a repair, for the undo to be refused.
+    ASSERT_EQ(runProgram(dir.path(), "y1n", {"--undo-file", "j"}).exitStatus, 0);
+    std::filesystem::remove(dir.file(c.link));
+    if (c.symbolic) {
+      std::filesystem::create_symlink(c.target, dir.file(c.link));
+    } else {
+      std::filesystem::create_hard_link(dir.file(c.target), dir.file(c.link));
+    }
+    const fixture::Bytes before = fixture::readFile(dir.file(c.target));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-n"}, std::vector<std::string>{"--undo", "j"}}) {
+      const ProgramResult refused = runProgram(dir.path(), "yy1y1", args);
+      EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+      const std::string first = std::string(c.target) == "GXCORP.DAT" ? "GXCORP.DAT" : c.link;
+      const std::string second = std::string(c.target) == "GXCORP.DAT" ? c.link : c.target;
+      EXPECT_NE(refused.err.find(first + " and " + second + " are one file under two names"), std::string::npos)
+          << refused.err;
+    }
+    EXPECT_EQ(fixture::readFile(dir.file(c.target)), before);
+  }
+}
+
 }  // namespace
 }  // namespace gx::testing

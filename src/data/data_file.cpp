@@ -122,6 +122,21 @@ std::string findDataFile(FileSystem& files, const std::string& name) {
 
 int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }
 
+void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names) {
+  std::vector<FileIdentity> ids(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (int error = files.identityOf(names[k], &ids[k]); error != 0) {
+      throw RunFailure("cannot open " + names[k] + ": " + fileErrorText(error));
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (ids[j] == ids[k]) {
+        throw RunFailure(names[j] + " and " + names[k] +
+                         " are one file under two names (a link), and the game keeps them apart; nothing was done");
+      }
+    }
+  }
+}
+
 DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
                       const std::string& entity, bool readOnly) {
   std::unique_ptr<RandomFile> file;

@@ -123,6 +123,12 @@ bool RepairRun::checkFiles() {
       return false;
     }
   }
+  try {
+    refuseOneFileUnderTwoNames(platform_.files, dataFileNames_);
+  } catch (const RunFailure& failure) {
+    console_.error(failure.what());
+    return false;
+  }
   return true;
 }
 

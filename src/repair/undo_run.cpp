@@ -18,7 +18,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A data file that the undo cannot find or read: exit status 1, as for a run.
+// A data file that the undo cannot find or read, or one file under two of
+// their names: exit status 1, as for a run.
 class MissingDataFile : public RunFailure {
  public:
   using RunFailure::RunFailure;
@@ -133,6 +134,11 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
     std::vector<std::string> found;
     if (dataFiles_.findFile(data, &found) == 0 && found.size() == 1) dataFileNames.push_back(found[0]);
+  }
+  try {
+    refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
+  } catch (const RunFailure& failure) {
+    throw MissingDataFile(failure.what());
   }
   refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
 
