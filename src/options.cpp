@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace gx {
 
 namespace {
@@ -143,6 +145,19 @@ Options parseOptions(int argc, char** argv) {
   if (options.force && !undo) return usageError("--force goes with --undo");
   if (options.checkOnly && journal) {
     return usageError("--check writes nothing, so it keeps no journal: --check and --undo-file do not go together");
+  }
+  if (options.undoFile) {
+    // A journal named like a data file, in whatever directory and case,
+    // would be taken for that file once it lies among the game's.
+    const std::string& path = *options.undoFile;
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* data : {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}) {
+      if (sameButForCase(base, data)) {
+        return usageError("the undo journal '" + shown(path) + "' is named like the data file " + data +
+                          ", which it would be taken for; name it otherwise");
+      }
+    }
   }
   if (undo && options.action == Options::Action::kRun) options.action = Options::Action::kUndo;
   return options;

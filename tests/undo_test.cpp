@@ -213,8 +213,11 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
   fixture::writeFile(dir.file("GXUSER.DAT"), partly.playerFile);
   const ProgramResult result = undo();
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_TRUE(result.out.starts_with(
-      "Note: the journal's last entry was cut off; its record write never started, so it is left out\n"));
+  EXPECT_EQ(result.err, "gxshpfix: the undo journal j's last entry, at offset " + std::to_string(journal.size() + 100 - 20 - (16 + 2 * 1426 + 4)) +
+                            ", was cut off before its record write began, so it is left out\n"
+                            "gxshpfix: the undo journal j has no end mark: the run was cut off (a crash or a kill), "
+                            "or the journal was cut; what it holds is put back, but a cut journal does not put back "
+                            "the writes after the cut\n");
   EXPECT_EQ(result.out.find("(player 4)"), std::string::npos);
   expectFiles(dir.path(), filesOf(game));
 }
@@ -240,11 +243,26 @@ TEST_F(UndoRefusals, UsageErrors) {
   EXPECT_EQ(runProgram(dir.path(), "", {"--undo", "j", "--undo-file", "k"}).exitStatus, 64);
   EXPECT_EQ(runProgram(dir.path(), "", {"--force"}).exitStatus, 64);
   EXPECT_EQ(runProgram(dir.path(), "", {"--undo"}).exitStatus, 64);
-  const ProgramResult notJournal = runProgram(dir.path(), "", {"--undo", "GXCORP.DAT"});
+  // A journal named like a data file, in any case and directory, and one
+  // that is a data file under another name.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--undo", "GXCORP.DAT"}, std::vector<std::string>{"--undo-file", "../gxship.dat"},
+        std::vector<std::string>{"--undo=sub/GxUser.Dat"}}) {
+    const ProgramResult named = runProgram(dir.path(), "", args);
+    EXPECT_EQ(named.exitStatus, 64) << args.back();
+    EXPECT_NE(named.err.find("is named like the data file"), std::string::npos) << named.err;
+  }
+  std::filesystem::create_hard_link(dir.file("GXUSER.DAT"), dir.file("users.undo"));
+  const ProgramResult linked = runProgram(dir.path(), "", {"--undo", "users.undo"});
+  EXPECT_EQ(linked.exitStatus, 64);
+  EXPECT_EQ(linked.err, "gxshpfix: the undo journal users.undo is the data file GXUSER.DAT; nothing was put back\n");
+  fixture::writeFile(dir.file("notes"), fixture::Bytes(100, 'x'));
+  const ProgramResult notJournal = runProgram(dir.path(), "", {"--undo", "notes"});
   EXPECT_EQ(notJournal.exitStatus, 2);
   EXPECT_EQ(notJournal.err,
-            "gxshpfix: the undo journal GXCORP.DAT is damaged: it does not begin as an undo journal; nothing was put "
+            "gxshpfix: the undo journal notes is damaged: it does not begin as an undo journal; nothing was put "
             "back\n");
+  expectFiles(dir.path(), repaired);
   expectFiles(dir.path(), repaired);
 }
 

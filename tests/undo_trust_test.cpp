@@ -19,6 +19,7 @@ using fixture::Ship;
 
 constexpr std::size_t kShip = 156;
 constexpr std::size_t kPlayer = 1426;
+constexpr std::size_t kEndMark = 20;
 
 // Ship 1 in use and crowded with its owner Ann, Bo and Cy; ship 2 in use: the
 // only free number is 3, past the end.
@@ -67,7 +68,7 @@ class UndoTrust : public ::testing::Test {
     ASSERT_EQ(repair(files, "y1", "j").exitStatus, 0);
     repaired = GameFiles::takeFrom(files);
     journal = files.get("j");
-    ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4));
+    ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4) + kEndMark);
   }
   void restore(const GameFiles& state) {
     state.putInto(files);
@@ -84,7 +85,11 @@ class UndoTrust : public ::testing::Test {
 
 bool same(const GameFiles& a, const GameFiles& b) { return a.corp == b.corp && a.ship == b.ship && a.player == b.player; }
 
+constexpr const char* kNoEndMark = "has no end mark";
+
 TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
+  // A flip in the end mark leaves a journal whose end is unknown, and the
+  // undo says so; any other is damage.
   int refused = 0;
   for (std::size_t k = 0; k < journal.size(); ++k) {
     SCOPED_TRACE("byte " + std::to_string(k));
@@ -95,38 +100,48 @@ TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
     const Outcome o = undo(files, "j");
     if (o.exitStatus == 0) {
       EXPECT_TRUE(same(now(), original())) << o.out << o.err;
+      EXPECT_GE(k, journal.size() - kEndMark);
+      EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
     } else {
       ++refused;
       EXPECT_TRUE(same(now(), repaired)) << o.err;
     }
   }
-  EXPECT_EQ(refused, static_cast<int>(journal.size())) << "every flip is seen";
+  EXPECT_GE(refused, static_cast<int>(journal.size() - kEndMark)) << "every flip before the end mark is seen";
 }
 
-TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWhole) {
-  // A journal cut at an entry's end is one whose run stopped there: it holds
-  // only the header (the run wrote nothing, as far as it knows), or the ship's
-  // entry alone, whose undo would strand Bo, who names the ship.
+TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
+  // A journal cut short has no end mark, and the undo says so: it puts back
+  // what the journal holds whole, or refuses. Cut at an entry's end it holds
+  // only the header, or the ship's entry alone, whose undo would strand Bo,
+  // who names the ship.
   for (std::size_t length = 0; length < journal.size(); ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     restore(repaired);
     files.put("j", fixture::Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(length)));
     const Outcome o = undo(files, "j");
-    if (length <= kJournalHeaderSize) {
-      EXPECT_EQ(o.exitStatus, 0);
+    if (length < kJournalHeaderSize) {
+      EXPECT_EQ(o.exitStatus, 2);
       EXPECT_TRUE(same(now(), repaired));
-      EXPECT_NE((o.out + o.err).find("nothing to put back"), std::string::npos) << o.out << o.err;
-    } else if (o.exitStatus == 0) {
-      EXPECT_TRUE(same(now(), original())) << o.out;
+      continue;
+    }
+    if (o.exitStatus == 0) {
+      EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
+      EXPECT_TRUE(same(now(), original()) || same(now(), repaired)) << o.out << o.err;
+      if (same(now(), repaired)) {
+        EXPECT_NE(o.out.find("nothing to put back"), std::string::npos) << o.out;
+      }
     } else {
       EXPECT_TRUE(same(now(), repaired)) << o.err;
     }
   }
   restore(repaired);
   files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
-  EXPECT_EQ(undo(files, "j").err,
-            "gxshpfix: player 2 names ship 3, which this undo would take back, and the journal j holds no write of "
-            "his; nothing was put back\n");
+  const Outcome shipAlone = undo(files, "j");
+  EXPECT_TRUE(shipAlone.err.ends_with(
+      "gxshpfix: player 2 names ship 3, which this undo would take back, and the journal j holds no write of "
+      "his; nothing was put back\n"))
+      << shipAlone.err;
 }
 
 TEST_F(UndoTrust, ACutJournalWhoseRunNeverReachedTheRecordIsLeftOut) {
@@ -261,15 +276,15 @@ TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
   EXPECT_EQ(now().player, game.playerFile);
 }
 
-TEST_F(UndoTrust, AJournalCutInsideItsHeaderSaysSo) {
+TEST_F(UndoTrust, AJournalShorterThanItsHeaderIsDamaged) {
   for (std::size_t length : {std::size_t{0}, std::size_t{5}}) {
     SCOPED_TRACE(length);
     files.put("j", fixture::Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(length)));
     const Outcome o = undo(files, "j");
-    EXPECT_EQ(o.exitStatus, 0);
-    EXPECT_EQ(o.err,
-              "gxshpfix: the undo journal j was cut off inside its header, so the run wrote no record; nothing to "
-              "put back\n");
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_EQ(o.err, "gxshpfix: the undo journal j is damaged: it is " + std::to_string(length) +
+                         " bytes long, shorter than its 16-byte header; nothing was put back\n");
+    EXPECT_TRUE(same(now(), repaired));
   }
 }
 

@@ -59,7 +59,9 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   putGame(files, game);
   MemoryFileSystem journalDir;
   // The journal's operations: create, header write and sync, then the ship's
-  // entry (write, sync), then the player's entry, whose write fails.
+  // entry (write, sync), then the player's entry, whose write fails; it is
+  // cut back to the ship's entry (truncate, sync), and the end mark follows
+  // (write, sync).
   FaultyFileSystem journalFiles(journalDir, 6, ENOSPC);
   RunOptions options;
   options.keys = "y1";
@@ -67,8 +69,11 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   options.settings.journalName = "fix.undo";
   const RunResult result = runInProcess(files, options);
   EXPECT_EQ(result.exitStatus, 2);
-  ASSERT_EQ(journalFiles.operations().size(), 6u);
-  EXPECT_EQ(journalFiles.operations().back().kind, "write");
+  ASSERT_EQ(journalFiles.operations().size(), 10u);
+  EXPECT_EQ(journalFiles.operations()[5].kind, "write");
+  EXPECT_TRUE(journalFiles.operations()[5].failed);
+  EXPECT_EQ(journalFiles.operations()[6].kind, "truncate");
+  EXPECT_EQ(journalDir.get("fix.undo").size(), 16u + (16 + 2 * 156 + 4) + 20) << "the ship's entry and the end mark";
   EXPECT_EQ(result.err,
             "gxshpfix: cannot write the undo journal fix.undo: No space left on device; the new ship 2 was taken "
             "back\n");

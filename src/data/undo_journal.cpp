@@ -55,8 +55,8 @@ std::optional<JournalFile> journalFileOf(std::uint8_t code) {
 
 }  // namespace
 
-UndoJournal::UndoJournal(std::string name, std::unique_ptr<RandomFile> file)
-    : name_(std::move(name)), file_(std::move(file)) {}
+UndoJournal::UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file)
+    : files_(files), name_(std::move(name)), file_(std::move(file)) {}
 
 void UndoJournal::fail(const std::string& what, int error) const {
   throw RunFailure("cannot " + what + " the undo journal " + name_ + ": " + fileErrorText(error));
@@ -70,18 +70,43 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     }
     throw RunFailure("cannot create the undo journal " + name + ": " + fileErrorText(error));
   }
-  std::unique_ptr<UndoJournal> journal(new UndoJournal(name, std::move(file)));
+  std::unique_ptr<UndoJournal> journal(new UndoJournal(files, name, std::move(file)));
+  if (int error = journal->file_->identity(&journal->identity_); error != 0) journal->fail("write", error);
   Bytes header(kMagic, kMagic + sizeof kMagic);
   put(header, kJournalVersion, 2);
   put(header, 0, 2);
   put(header, crcOf(header.data(), header.size()), 4);
-  if (int error = journal->file_->writeAt(0, header); error != 0) journal->fail("write", error);
-  if (int error = journal->file_->sync(); error != 0) journal->fail("write", error);
-  journal->end_ = header.size();
+  try {
+    journal->append(header);
+  } catch (const RunFailure&) {
+    // Not a journal yet, and no run has written anything: it goes.
+    journal->remove();
+    throw;
+  }
   return journal;
 }
 
+void UndoJournal::append(const Bytes& bytes) {
+  int error = file_->writeAt(end_, bytes);
+  if (error == 0) error = file_->sync();
+  if (error != 0) {
+    // What reached the file of a torn append is no entry: the journal ends
+    // where its last whole entry ends.
+    if (file_->truncate(end_) == 0) file_->sync();
+    fail("write", error);
+  }
+  end_ += bytes.size();
+}
+
 void UndoJournal::record(const JournalEntry& entry) {
+  // The journal must still be where it was made: one that vanished, or was
+  // replaced, would not hold the write about to be made.
+  FileIdentity now;
+  if (const int error = files_.identityOf(name_, &now); error != 0 || !(now == identity_)) {
+    throw RunFailure("the undo journal " + name_ + (error != 0 ? " is gone (" + fileErrorText(error) + ")" :
+                                                               " is another file now") +
+                     ", so it could not hold the next write; stopped before it");
+  }
   Bytes out;
   out.reserve(kEntryHead + 2 * entry.after.size() + 4);
   put(out, static_cast<std::uint8_t>(entry.file), 1);
@@ -92,9 +117,13 @@ void UndoJournal::record(const JournalEntry& entry) {
   out.insert(out.end(), entry.before.begin(), entry.before.end());
   out.insert(out.end(), entry.after.begin(), entry.after.end());
   put(out, crcOf(out.data(), out.size()), 4);
-  if (int error = file_->writeAt(end_, out); error != 0) fail("write", error);
-  if (int error = file_->sync(); error != 0) fail("write", error);
-  end_ += out.size();
+  append(out);
+}
+
+void UndoJournal::close() {
+  Bytes mark(kEntryHead, 0);
+  put(mark, crcOf(mark.data(), mark.size()), 4);
+  append(mark);
 }
 
 JournalContents readJournal(FileSystem& files, const std::string& name) {
@@ -117,14 +146,8 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
     return RunFailure("the undo journal " + name + " is damaged: " + what + "; nothing was put back");
   };
   if (bytes.size() < kJournalHeaderSize) {
-    // A header cut off by a crash: it was never made durable, so no record
-    // write can have started. What there is of it must still be ours.
-    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), sizeof kMagic)),
-                    kMagic)) {
-      throw damaged("it does not begin as an undo journal");
-    }
-    contents.tornHeader = true;
-    return contents;
+    throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
+                  std::to_string(kJournalHeaderSize) + "-byte header");
   }
   if (!std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin())) throw damaged("it does not begin as an undo journal");
   if (get(bytes, 12, 4) != crcOf(bytes.data(), 12)) throw damaged("its header fails its CRC");
@@ -139,8 +162,21 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
                    " " + what);
   };
   constexpr std::size_t kSmallestEntry = kEntryHead + 2 * ShipRecord::kLength + 4;
+  constexpr std::size_t kEndMark = kEntryHead + 4;
   while (at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
+    if (bytes[at] == 0 && left >= kEndMark && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                          bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                                                          [](std::uint8_t b) { return b == 0; })) {
+      if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
+        throw damagedAt(at, "fails its CRC");
+      }
+      if (left > kEndMark) {
+        throw damaged("bytes follow its end mark at offset " + std::to_string(at));
+      }
+      contents.ended = true;
+      break;
+    }
     if (left < kEntryHead) {
       // Cut inside its head: nothing is known of it but that it was begun.
       contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};

@@ -18,6 +18,10 @@
 //           L        the record before the write (NUL past the end of the file)
 //           L        the record the run writes
 //           4        CRC-32 of the entry's bytes before it
+//   end mark 16      NUL bytes: file code 0, record length 0, number 0, length 0
+//           4        CRC-32 of those 16 bytes
+// The end mark closes the journal of a run that ended (normally, or stopping
+// with a message) after its last write; a journal without it was cut off.
 
 #include <cstdint>
 #include <memory>
@@ -54,24 +58,33 @@ class UndoJournal {
   // durable. Throws RunFailure naming the journal and the reason.
   static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name);
 
-  // Appends the entry and makes it durable. Throws RunFailure.
+  // Appends the entry and makes it durable, once the journal's name still
+  // names the journal. An append that fails is cut back to the last whole
+  // entry. Throws RunFailure.
   void record(const JournalEntry& entry);
+  // Appends the end mark, durably: the run has made its last write.
+  void close();
   // Whether no entry has been recorded.
   bool recordsNothing() const { return end_ == kJournalHeaderSize; }
-  // Closes the journal and removes it from files, where it was created; for
-  // a run that wrote nothing. 0 or the error.
-  int remove(FileSystem& files) {
+  // Closes the journal and removes it, for a run that wrote nothing. 0 or
+  // the error.
+  int remove() {
     file_.reset();
-    return files.removeFile(name_);
+    return files_.removeFile(name_);
   }
   const std::string& name() const { return name_; }
+  const FileIdentity& identity() const { return identity_; }
 
  private:
-  UndoJournal(std::string name, std::unique_ptr<RandomFile> file);
+  UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file);
   [[noreturn]] void fail(const std::string& what, int error) const;
+  // Appends bytes durably, or cuts the journal back to its end and throws.
+  void append(const std::vector<std::uint8_t>& bytes);
 
+  FileSystem& files_;
   std::string name_;
   std::unique_ptr<RandomFile> file_;
+  FileIdentity identity_;
   std::uint64_t end_ = 0;
 };
 
@@ -87,13 +100,14 @@ struct TornEntry {
 struct JournalContents {
   std::vector<JournalEntry> entries;  // oldest first
   std::optional<TornEntry> torn;      // the last entry, cut short
-  bool tornHeader = false;            // the header itself was cut off: nothing was recorded
+  bool ended = false;                 // it ends in its end mark
 };
 
 // Reads a whole journal. Only the last entry may be torn, and only by being
-// cut short; an entry of its whole length that fails its CRC, or a head that
-// makes no sense with the bytes of an entry after it, is damage and throws
-// RunFailure naming the journal and the offset.
+// cut short; an entry of its whole length that fails its CRC, a head that
+// makes no sense with the bytes of an entry after it, bytes after the end
+// mark or a journal shorter than its header are damage and throw RunFailure
+// naming the journal and the offset.
 JournalContents readJournal(FileSystem& files, const std::string& name);
 
 }  // namespace gx

@@ -43,13 +43,22 @@ int RepairRun::run() {
   } catch (const RunFailure& failure) {
     console_.error(failure.what());
   }
+  if (!journal_) return status;
   // A journal of no write would only stand in the way of the next run that
-  // is given the same name.
-  if (journal_ && journal_->recordsNothing()) {
-    if (const int error = journal_->remove(*settings_.journalFiles); error != 0) {
+  // is given the same name; any other is closed with its end mark, which
+  // tells the undo that the run was not cut off.
+  if (journal_->recordsNothing()) {
+    if (const int error = journal_->remove(); error != 0) {
       console_.error("cannot remove the undo journal " + journal_->name() + ", which records no write: " +
                      fileErrorText(error));
     }
+    return status;
+  }
+  try {
+    journal_->close();
+  } catch (const RunFailure& failure) {
+    console_.error(std::string(failure.what()) + "; without its end mark, the undo takes the journal for one cut off");
+    return kExitFailure;
   }
   return status;
 }

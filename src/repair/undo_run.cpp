@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "data/data_file.h"
 #include "data/player_record.h"
@@ -25,6 +26,35 @@ class MissingDataFile : public RunFailure {
   using RunFailure::RunFailure;
 };
 
+// A journal that is one of the game's data files: exit status 64, as for a
+// wrong command line.
+class RefusedJournal : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
+
+// Refuses a journal that is a data file, or that standard output or error
+// writes into (a shell's > J empties it before the undo can read it).
+void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName,
+                            Console& console) {
+  FileIdentity journal;
+  if (journalFiles.identityOf(journalName, &journal) != 0) return;  // reading it will say why
+  for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
+    std::vector<std::string> found;
+    if (dataFiles.findFile(data, &found) != 0) continue;
+    for (const std::string& name : found) {
+      FileIdentity id;
+      if (dataFiles.identityOf(name, &id) == 0 && id == journal) {
+        throw RefusedJournal("the undo journal " + journalName + " is the data file " + name +
+                             "; nothing was put back");
+      }
+    }
+  }
+  if (const char* stream = console.takeStreamOff(journal)) {
+    throw RunFailure(std::string(stream) + " is the undo journal " + journalName + "; nothing was put back");
+  }
+}
+
 std::string recordName(JournalFile file, std::uint32_t number) {
   return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalFileName(file);
 }
@@ -41,6 +71,7 @@ struct Chain {
   bool forced = false;        // it changed since the run, and --force puts back the run's bytes alone
   Bytes forcedBytes;          // for a forced record: what it becomes
   bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
+  bool tornAppend = false;    // the run appended it, and the file ends inside it with the run's bytes alone
 };
 
 // Whether every write of the chain changed the in-use byte alone (an
@@ -84,8 +115,7 @@ class Undo {
         throw MissingDataFile("cannot open " + name + ": " + fileErrorText(error) + "; nothing was put back");
       }
       found = files_
-                  .emplace(code, openDataFile(dataFiles_, name, journalRecordLength(code), journalEntity(code),
-                                              settings_.dryRun))
+                  .emplace(code, openDataFile(dataFiles_, name, journalRecordLength(code), journalEntity(code)))
                   .first;
     }
     return found->second;
@@ -95,18 +125,22 @@ class Undo {
     file(code).readRecord(static_cast<std::int32_t>(number), now);
     return now;
   }
-  // An active player who names ship n now and whose record the journal
-  // does not put back, if any.
-  std::optional<std::int32_t> strandedPlayer(std::uint32_t n,
-                                             const std::map<std::pair<JournalFile, std::uint32_t>, Chain>& chains) {
+  // An active player who names one of the ships now, and whose record the
+  // journal does not put back, with the ship he names; the player file is
+  // read once, and not at all when no ship is to be taken back.
+  std::optional<std::pair<std::int32_t, std::uint32_t>> strandedPlayer(
+      const std::set<std::uint32_t>& ships, const std::map<std::pair<JournalFile, std::uint32_t>, Chain>& chains) {
+    if (ships.empty()) return std::nullopt;
     DataFile& players = file(JournalFile::kPlayer);
     const std::uint64_t count = players.fileLength() / PlayerRecord::kLength;
     PlayerRecord player;
     for (std::uint64_t p = 1; p < count; ++p) {
       players.readRecord(static_cast<std::int32_t>(p), player.bytes());
-      if (player.isEmpty() || !player.isActive() || player.shipNumber() != n) continue;
+      if (player.isEmpty() || !player.isActive() || player.shipNumber() <= 0) continue;
+      const auto ship = static_cast<std::uint32_t>(player.shipNumber());
+      if (!ships.contains(ship)) continue;
       auto own = chains.find({JournalFile::kPlayer, static_cast<std::uint32_t>(p)});
-      if (own == chains.end() || own->second.undo == 0) return static_cast<std::int32_t>(p);
+      if (own == chains.end() || own->second.undo == 0) return std::pair{static_cast<std::int32_t>(p), ship};
     }
     return std::nullopt;
   }
@@ -142,24 +176,17 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   }
   refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
 
-  // A last entry cut short: its record write never started, as the entry is
-  // made durable first; the record must show as much.
-  if (journal.torn && (!journal.torn->headWhole || journal.torn->beforePrefix.empty())) {
-    throw RunFailure("the undo journal " + journalName + " was cut off inside its entry at offset " +
-                     std::to_string(journal.torn->offset) +
-                     ", too early to tell whether that entry's record write was made; nothing was put back");
-  }
+  // A last entry cut short: its record write never started, as each entry is
+  // made durable before its write begins.
   if (journal.torn) {
-    const TornEntry& t = *journal.torn;
-    const Bytes now = read(t.file, t.number);
-    if (!std::equal(t.beforePrefix.begin(), t.beforePrefix.end(), now.begin())) {
-      throw RunFailure("the undo journal " + journalName + " is damaged: its last entry, at offset " +
-                       std::to_string(t.offset) + ", was cut off, yet " + recordName(t.file, t.number) +
-                       " no longer holds what it held before that entry's write; nothing was put back");
-    }
+    console_.error("the undo journal " + journalName + "'s last entry, at offset " +
+                   std::to_string(journal.torn->offset) +
+                   ", was cut off before its record write began, so it is left out");
   }
-  if (journal.torn) {
-    console_.printText("Note: the journal's last entry was cut off; its record write never started, so it is left out\n");
+  if (!journal.ended) {
+    console_.error("the undo journal " + journalName +
+                   " has no end mark: the run was cut off (a crash or a kill), or the journal was cut; what it "
+                   "holds is put back, but a cut journal does not put back the writes after the cut");
   }
 
   std::map<std::pair<JournalFile, std::uint32_t>, Chain> chains;
@@ -185,10 +212,24 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
 
   // Every record is judged before anything is written.
   int changed = 0;
+  std::optional<std::uint64_t> tornAppendEnd;
   for (auto& [key, chain] : chains) {
     const auto [code, number] = key;
-    const std::uint64_t end = (static_cast<std::uint64_t>(number) + 1) * journalRecordLength(code);
+    const std::uint64_t start = static_cast<std::uint64_t>(number) * journalRecordLength(code);
+    const std::uint64_t end = start + journalRecordLength(code);
     const Bytes now = read(code, number);
+    // An append that a kill cut off: the file ends inside the run's new
+    // record, and what there is of it is the run's own bytes. It goes when
+    // the file is cut back.
+    if (code == JournalFile::kShip && start >= entries[chain.entries.front()].lengthBefore &&
+        shipLengthNow > start && shipLengthNow < end &&
+        std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(shipLengthNow - start),
+                   chain.states.back()->begin())) {
+      chain.tornAppend = true;
+      chain.undo = chain.entries.size();
+      tornAppendEnd = shipLengthNow;
+      continue;
+    }
     // The first state that the record holds: the run's writes after it are
     // the ones to put back (none, when it holds what the run found).
     std::optional<std::size_t> state;
@@ -235,16 +276,27 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   // A ship that the undo takes back must leave no active player aboard a
   // record that is no longer his ship: every player who names it now must
   // have his own write in the journal, to be put back with it. (A journal cut
-  // short, or the game moving a player aboard since, would strand him.)
-  if (!settings_.force) {
-    for (const auto& [key, chain] : chains) {
-      if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd) continue;
-      if (undeletesOnly(chain)) continue;
-      if (const std::optional<std::int32_t> p = strandedPlayer(key.second, chains)) {
-        throw RunFailure("player " + std::to_string(*p) + " names ship " + std::to_string(key.second) +
-                         ", which this undo would take back, and the journal " + journalName +
-                         " holds no write of his; nothing was put back");
-      }
+  // short, or the game moving a player aboard since, would strand him.) This
+  // holds with --force too, which overrides changed records only.
+  std::set<std::uint32_t> takenBack;
+  for (const auto& [key, chain] : chains) {
+    if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd || undeletesOnly(chain)) continue;
+    takenBack.insert(key.second);
+  }
+  if (const std::optional<std::pair<std::int32_t, std::uint32_t>> stranded = strandedPlayer(takenBack, chains)) {
+    throw RunFailure("player " + std::to_string(stranded->first) + " names ship " + std::to_string(stranded->second) +
+                     ", which this undo would take back, and the journal " + journalName +
+                     " holds no write of his; nothing was put back");
+  }
+
+  // Nothing is written unless every write can be made, the cut included.
+  const bool mayCutShips = shipLengthBefore && shipRunEnd > *shipLengthBefore;
+  for (const auto& [key, chain] : chains) {
+    const bool writes = chain.undo > 0 && !chain.pastTheEnd && !chain.tornAppend;
+    if (!writes && !(key.first == JournalFile::kShip && mayCutShips)) continue;
+    DataFile& data = file(key.first);
+    if (const int refusal = data.writeRefusal(); refusal != 0) {
+      throw RunFailure("cannot write " + data.name() + ": " + fileErrorText(refusal) + "; nothing was put back");
     }
   }
 
@@ -256,6 +308,13 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     const std::size_t position =
         static_cast<std::size_t>(std::find(chain.entries.begin(), chain.entries.end(), k) - chain.entries.begin());
     if (position >= chain.undo) continue;
+    if (chain.tornAppend) {
+      if (position + 1 == chain.undo) {
+        say("cut off the " + std::to_string(*tornAppendEnd - static_cast<std::uint64_t>(e.number) * ShipRecord::kLength) +
+            " bytes of " + recordName(e) + " that a cut-off append of the run left");
+      }
+      continue;
+    }
     if (chain.pastTheEnd) {
       if (position + 1 == chain.undo) {
         say("leave " + recordName(e) + " alone: it lies past the end of the file now");
@@ -278,7 +337,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   // The ship file is cut back only where it ends exactly where the run left
   // it; the player and corporation files never grow in a run and are never cut.
   if (shipLengthBefore && shipRunEnd > *shipLengthBefore) {
-    if (shipLengthNow == shipRunEnd) {
+    if (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow) {
       if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*shipLengthBefore);
       say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*shipLengthBefore) + " bytes");
       anything = true;
@@ -299,12 +358,8 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
 int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
          UndoSettings settings) {
   if (!settings.dryRun) lockDataDirectory(dataFiles, console);
+  refuseJournalOfTheGame(dataFiles, journalFiles, journalName, console);
   const JournalContents journal = readJournal(journalFiles, journalName);
-  if (journal.tornHeader) {
-    console.error("the undo journal " + journalName +
-                  " was cut off inside its header, so the run wrote no record; nothing to put back");
-    return kExitOk;
-  }
   return Undo(dataFiles, console, settings).run(journal, journalName);
 }
 
@@ -317,6 +372,9 @@ int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& 
   } catch (const MissingDataFile& failure) {
     console.error(failure.what());
     return kExitFileCheck;
+  } catch (const RefusedJournal& failure) {
+    console.error(failure.what());
+    return kExitUsage;
   } catch (const RunFailure& failure) {
     console.error(failure.what());
     return kExitFailure;
