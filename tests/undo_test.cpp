@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "data/undo_journal.h"
@@ -237,6 +238,21 @@ TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
   const ProgramResult forced = undo({"--force"});
   EXPECT_EQ(forced.exitStatus, 0);
   expectFiles(dir.path(), filesOf(game));
+}
+
+TEST_F(UndoRefusals, StandardOutputIntoTheJournalIsRefused) {
+  // The shell empties the journal before the undo starts: refused, and the
+  // repairs stay for an undo from a copy.
+  for (const char* redirect : {"> j", ">> j", "2> j"}) {
+    SCOPED_TRACE(redirect);
+    fixture::writeFile(dir.file("j"), journal);
+    const std::string command = "cd '" + dir.path() + "' && '" + programPath() + "' --undo j " + redirect +
+                                " 2>> err; echo $? > status";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fixture::Bytes status = fixture::readFile(dir.file("status"));
+    EXPECT_EQ(std::string(status.begin(), status.end()), "2\n");
+    expectFiles(dir.path(), repaired);
+  }
 }
 
 TEST_F(UndoRefusals, UsageErrors) {

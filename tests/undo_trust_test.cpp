@@ -276,6 +276,56 @@ TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
   EXPECT_EQ(now().player, game.playerFile);
 }
 
+TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
+  // Killed inside the append of Bo's new ship: the file ends 89 bytes into
+  // it, and the journal holds the ship's entry alone, with no end mark.
+  GameFiles torn = original();
+  torn.ship = repaired.ship;
+  torn.ship.resize(game.shipFile.size() + 89);
+  restore(torn);
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  EXPECT_NE(o.out.find("Cut off the 89 bytes of ship 3 of GXSHIP.DAT that a cut-off append of the run left\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.err.find(kNoEndMark), std::string::npos);
+  EXPECT_TRUE(same(now(), original()));
+  // Bytes there that are not the run's are someone else's: left alone.
+  torn.ship[game.shipFile.size() + 10] ^= 0xFF;
+  restore(torn);
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  undo(files, "j");
+  EXPECT_EQ(now().ship, torn.ship);
+}
+
+TEST_F(UndoTrust, ForceNeverStrandsAPlayerTheGameMovedAboardSinceTheRun) {
+  GameFiles later = repaired;
+  later.player[3 * kPlayer + 1418] = 3;  // Cy boarded Bo's new ship 3
+  later.player[3 * kPlayer + 1419] = 0;
+  for (bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "plain");
+    restore(later);
+    const Outcome o = undo(files, "j", {.force = force});
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_NE(o.err.find("player 3 names ship 3, which this undo would take back"), std::string::npos) << o.err;
+    EXPECT_TRUE(same(now(), later));
+  }
+}
+
+TEST_F(UndoTrust, AFileThatCannotBeWrittenIsRefusedBeforeAnyWrite) {
+  restore(repaired);
+  files.makeReadOnly("GXUSER.DAT");
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "undo");
+    const Outcome o = undo(files, "j", {.dryRun = dryRun});
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_EQ(o.err, "gxshpfix: cannot write GXUSER.DAT: Read-only file system; nothing was put back\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(same(now(), repaired));
+  }
+}
+
 TEST_F(UndoTrust, AJournalShorterThanItsHeaderIsDamaged) {
   for (std::size_t length : {std::size_t{0}, std::size_t{5}}) {
     SCOPED_TRACE(length);

@@ -82,6 +82,33 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   EXPECT_EQ(playerFile(), game.playerFile);
 }
 
+TEST_F(WholeRepairTest, AJournalThatVanishedOrWasReplacedStopsTheRunBeforeItsWrite) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "gone");
+    putGame(files, game);
+    MemoryFileSystem journalDir;
+    RunOptions options;
+    options.keys = "y1";
+    options.settings.journalFiles = &journalDir;
+    options.settings.journalName = "fix.undo";
+    // Its directory removed, or another file put in its place, while the
+    // question waits.
+    options.beforeKey = [&](std::size_t position) {
+      if (position != 0) return;
+      journalDir.remove("fix.undo");
+      if (replaced) journalDir.put("fix.undo", {});
+    };
+    const RunResult result = runInProcess(files, options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, replaced ? "gxshpfix: the undo journal fix.undo is another file now, so it could not hold "
+                                     "the next write; stopped before it\n"
+                                   : "gxshpfix: the undo journal fix.undo is gone (No such file or directory), so it "
+                                     "could not hold the next write; stopped before it\n");
+    EXPECT_EQ(shipFile(), game.shipFile);
+    EXPECT_EQ(playerFile(), game.playerFile);
+  }
+}
+
 TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {
   putGame(files, game);
   // The game saves the player file anew (a copy renamed over the old one)

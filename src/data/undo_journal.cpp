@@ -120,6 +120,13 @@ void UndoJournal::record(const JournalEntry& entry) {
   append(out);
 }
 
+int UndoJournal::remove() {
+  file_.reset();
+  FileIdentity now;
+  if (files_.identityOf(name_, &now) != 0 || !(now == identity_)) return 0;  // gone, or not ours to remove
+  return files_.removeFile(name_);
+}
+
 void UndoJournal::close() {
   Bytes mark(kEntryHead, 0);
   put(mark, crcOf(mark.data(), mark.size()), 4);

@@ -66,12 +66,9 @@ class UndoJournal {
   void close();
   // Whether no entry has been recorded.
   bool recordsNothing() const { return end_ == kJournalHeaderSize; }
-  // Closes the journal and removes it, for a run that wrote nothing. 0 or
-  // the error.
-  int remove() {
-    file_.reset();
-    return files_.removeFile(name_);
-  }
+  // Closes the journal and removes it, for a run that wrote nothing, unless
+  // its name no longer names it. 0 or the error.
+  int remove();
   const std::string& name() const { return name_; }
   const FileIdentity& identity() const { return identity_; }
 
