@@ -195,5 +195,38 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   EXPECT_EQ(fixture::recordOf(after.ship, 2, kShip)[88], 1);
 }
 
+TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
+  // A directory of symbolic links to the waiting run's files, and one of
+  // hard links: the first is kept apart; the second cannot be, and says so.
+  TempDir symbolic;
+  TempDir hard;
+  for (const char* name : {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}) {
+    std::filesystem::create_symlink(dir.file(name), symbolic.file(name));
+    std::filesystem::create_hard_link(dir.file(name), hard.file(name));
+  }
+  const ProgramResult viaLinks = runProgram(symbolic.path(), "y1y", {});
+  EXPECT_EQ(viaLinks.exitStatus, 2);
+  EXPECT_EQ(viaLinks.err,
+            "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing was "
+            "done\n");
+  const ProgramResult undoViaLinks = runProgram(symbolic.path(), "", {"--undo", dir.file("none.undo")});
+  EXPECT_EQ(undoViaLinks.exitStatus, 2);
+  EXPECT_NE(undoViaLinks.err.find("another repair is at work on these files"), std::string::npos) << undoViaLinks.err;
+  const ProgramResult viaHardLinks = runProgram(hard.path(), "n", {"-n"});
+  EXPECT_EQ(viaHardLinks.exitStatus, 4) << viaHardLinks.err;
+  EXPECT_EQ(viaHardLinks.err, "") << "a check takes no lock, and warns of nothing";
+  const GameFiles between = GameFiles::readFrom(dir.path());
+  EXPECT_EQ(between.ship, before.ship);
+  EXPECT_EQ(between.player, before.player);
+  session->type("\x03");
+  session->wait();
+  const ProgramResult alone = runProgram(hard.path(), "nnn", {});
+  EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+  EXPECT_NE(alone.err.find("GXSHIP.DAT has 2 names (hard links): a repair through another of them would not be "
+                           "kept apart from this one\n"),
+            std::string::npos)
+      << alone.err;
+}
+
 }  // namespace
 }  // namespace gx::testing

@@ -271,7 +271,10 @@ TEST_F(UndoRefusals, UsageErrors) {
   std::filesystem::create_hard_link(dir.file("GXUSER.DAT"), dir.file("users.undo"));
   const ProgramResult linked = runProgram(dir.path(), "", {"--undo", "users.undo"});
   EXPECT_EQ(linked.exitStatus, 64);
-  EXPECT_EQ(linked.err, "gxshpfix: the undo journal users.undo is the data file GXUSER.DAT; nothing was put back\n");
+  EXPECT_TRUE(linked.err.ends_with(
+      "gxshpfix: the undo journal users.undo is the data file GXUSER.DAT; nothing was put back\n"))
+      << linked.err;
+  std::filesystem::remove(dir.file("users.undo"));
   fixture::writeFile(dir.file("notes"), fixture::Bytes(100, 'x'));
   const ProgramResult notJournal = runProgram(dir.path(), "", {"--undo", "notes"});
   EXPECT_EQ(notJournal.exitStatus, 2);

@@ -67,11 +67,18 @@ class FileSystem {
   virtual int findFile(const std::string& name, std::vector<std::string>* matches) = 0;
   // The identity of the file that the name names now.
   virtual int identityOf(const std::string& name, FileIdentity* id) = 0;
-  // Takes, without waiting, an exclusive advisory lock on the directory
-  // itself (never on a data file, which the game may lock, and never by a
-  // file of its own among the game's), held until the file system ends.
-  // kLockHeld when another holds it; another error when it cannot be had.
-  virtual int lockDirectory() { return 0; }
+  // Takes, without waiting, an exclusive advisory lock on the directory that
+  // holds the file of this name once symbolic links are resolved (never on
+  // the file, which the game may lock, and never by a file of its own among
+  // the game's), held until the file system ends; one it holds already is
+  // held. kLockHeld when another holds it; another error when it cannot be
+  // had.
+  virtual int lockDirectoryOf(const std::string&) { return 0; }
+  // How many names (hard links) the file has.
+  virtual int linkCount(const std::string&, std::uint64_t* links) {
+    *links = 1;
+    return 0;
+  }
 };
 
 // Passes every call on to the file system it wraps. Decorators (fault
@@ -92,7 +99,8 @@ class FileSystemWrapper : public FileSystem {
   int findFile(const std::string& name, std::vector<std::string>* matches) override {
     return target_.findFile(name, matches);
   }
-  int lockDirectory() override { return target_.lockDirectory(); }
+  int lockDirectoryOf(const std::string& name) override { return target_.lockDirectoryOf(name); }
+  int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
   FileSystem& target() { return target_; }
 
  private:

@@ -24,16 +24,32 @@ constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
 RepairRun::RepairRun(Platform platform, RunSettings settings)
     : platform_(platform), settings_(std::move(settings)), console_(platform.console) {}
 
-void lockDataDirectory(FileSystem& files, Console& console) {
-  const int error = files.lockDirectory();
-  if (error == kLockHeld) {
-    throw RunFailure("another repair is at work on these files (it holds the data directory's lock); nothing was "
-                     "done");
+void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    const int error = files.lockDirectoryOf(name);
+    if (error == kLockHeld) {
+      throw RunFailure("another repair is at work on these files (it holds the data directory's lock); nothing was "
+                       "done");
+    }
+    if (error != 0) {
+      console.error("cannot lock the directory of " + name + " (" + fileErrorText(error) +
+                    "), so another repair could run at the same time; going on");
+    }
+    std::uint64_t links = 1;
+    if (files.linkCount(name, &links) == 0 && links > 1) {
+      console.error(name + " has " + std::to_string(links) +
+                    " names (hard links): a repair through another of them would not be kept apart from this one");
+    }
   }
-  if (error != 0) {
-    console.error("cannot lock the data directory (" + fileErrorText(error) +
-                  "), so another repair could run at the same time; going on");
+}
+
+std::vector<std::string> dataFileNamesIn(FileSystem& files) {
+  std::vector<std::string> names;
+  for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
+    std::vector<std::string> found;
+    if (files.findFile(data, &found) == 0 && found.size() == 1) names.push_back(found[0]);
   }
+  return names;
 }
 
 int RepairRun::run() {
@@ -74,7 +90,7 @@ int RepairRun::runSteps() {
   printBanner();
   if (!checkFiles()) return kExitFileCheck;
   refuseConsoleOnDataFiles(platform_.files, console_, dataFileNames_);
-  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_);
+  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, dataFileNames_);
   if (settings_.journalFiles != nullptr) {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }

@@ -49,10 +49,16 @@ struct PlayerInHand {
 // names that ship, in increasing player number.
 using OccupancyFields = std::vector<std::int32_t>;
 
-// Keeps two repairs of one game apart: throws RunFailure when another holds
-// the data directory's lock; says so on the console and goes on when the lock
-// cannot be had at all.
-void lockDataDirectory(FileSystem& files, Console& console);
+// Keeps two repairs of one game apart, whatever path leads to its files: locks
+// the directory where each of the data files of these names really lies.
+// Throws RunFailure when another holds a lock; says so on the console and
+// goes on when a lock cannot be had at all, or when a file has other names
+// (hard links), through which another repair would not be kept apart.
+void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names);
+
+// The names under which the directory holds the data files, of those it
+// holds under one name.
+std::vector<std::string> dataFileNamesIn(FileSystem& files);
 
 // Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
 // would put the console's text into its records: throws RunFailure when

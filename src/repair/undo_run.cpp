@@ -164,11 +164,7 @@ class Undo {
 int Undo::run(const JournalContents& journal, const std::string& journalName) {
   const std::vector<JournalEntry>& entries = journal.entries;
 
-  std::vector<std::string> dataFileNames;
-  for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
-    std::vector<std::string> found;
-    if (dataFiles_.findFile(data, &found) == 0 && found.size() == 1) dataFileNames.push_back(found[0]);
-  }
+  const std::vector<std::string> dataFileNames = dataFileNamesIn(dataFiles_);
   try {
     refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
   } catch (const RunFailure& failure) {
@@ -357,7 +353,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
 
 int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
          UndoSettings settings) {
-  if (!settings.dryRun) lockDataDirectory(dataFiles, console);
+  if (!settings.dryRun) lockDataDirectory(dataFiles, console, dataFileNamesIn(dataFiles));
   refuseJournalOfTheGame(dataFiles, journalFiles, journalName, console);
   const JournalContents journal = readJournal(journalFiles, journalName);
   return Undo(dataFiles, console, settings).run(journal, journalName);

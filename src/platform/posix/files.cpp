@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace gx {
 
@@ -127,7 +130,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
   ~PosixFileSystem() override {
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
-    if (lockFd_ >= 0) ::close(lockFd_);
+    for (const auto& [id, fd] : locks_) ::close(fd);
   }
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -166,11 +169,37 @@ class PosixFileSystem : public FileSystem {
     return matches->empty() ? ENOENT : 0;
   }
 
-  int lockDirectory() override {
-    if (lockFd_ >= 0) return 0;
-    // A descriptor of its own, so that the lock is this file system's alone.
-    const int fd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int lockDirectoryOf(const std::string& name) override {
+    // The directory where the file really lies: a directory of links to
+    // another's files is that other directory.
+    const int file = ::openat(dirFd_, name.c_str(), O_PATH | O_CLOEXEC);
+    if (file < 0) return errno;
+    char resolved[4096];
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(file)).c_str(), resolved, sizeof resolved - 1);
+    ::close(file);
+    std::string dir = ".";
+    int base = dirFd_;
+    if (length > 0 && resolved[0] == '/') {
+      const std::string path(resolved, static_cast<std::size_t>(length));
+      dir = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+      base = AT_FDCWD;
+    }
+    const int fd = ::openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    const FileIdentity id{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    for (const auto& [held, heldFd] : locks_) {
+      if (held == id) {
+        ::close(fd);
+        return 0;
+      }
+    }
     int result;
     do {
       result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -180,13 +209,22 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return error;
     }
-    lockFd_ = fd;
+    locks_.emplace_back(id, fd);
+    return 0;
+  }
+
+  int linkCount(const std::string& name, std::uint64_t* links) override {
+    struct stat info {};
+    if (::fstatat(dirFd_, name.c_str(), &info, 0) != 0) return errno;
+    *links = static_cast<std::uint64_t>(info.st_nlink);
     return 0;
   }
 
  private:
   int dirFd_;
-  int lockFd_ = -1;
+  // The directories locked, each by a descriptor of its own, so that a lock
+  // is this file system's alone.
+  std::vector<std::pair<FileIdentity, int>> locks_;
 };
 
 }  // namespace

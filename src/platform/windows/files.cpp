@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/windows/wide.h"
 
@@ -211,9 +214,9 @@ class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(std::wstring dir) : dir_(std::move(dir)) {}
   ~WindowsFileSystem() override {
-    if (lock_ != nullptr) {
-      ::ReleaseMutex(lock_);
-      ::CloseHandle(lock_);
+    for (const auto& [name, mutex] : locks_) {
+      ::ReleaseMutex(mutex);
+      ::CloseHandle(mutex);
     }
   }
   WindowsFileSystem(const WindowsFileSystem&) = delete;
@@ -273,22 +276,51 @@ class WindowsFileSystem : public FileSystem {
     return 0;
   }
 
-  // A named mutex of the directory's full path: no file is made among the
-  // game's, and the game is not held off.
-  int lockDirectory() override {
-    if (lock_ != nullptr) return 0;
+  // A named mutex of the full path of the folder where the file really lies
+  // (links resolved): no file is made among the game's, and the game is not
+  // held off.
+  int lockDirectoryOf(const std::string& file) override {
+    std::wstring folder = dir_;
+    HANDLE h = ::CreateFileW(path(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      wchar_t final[MAX_PATH * 4];
+      const DWORD length = ::GetFinalPathNameByHandleW(h, final, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+      ::CloseHandle(h);
+      if (length > 0 && length < MAX_PATH * 4) {
+        const std::wstring resolved(final, length);
+        const std::size_t slash = resolved.find_last_of(L"\\/");
+        if (slash != std::wstring::npos) folder = resolved.substr(0, slash);
+      }
+    }
     std::wstring name = L"Local\\gxshpfix-lock:";
-    for (wchar_t c : dir_) name += c == L'\\' ? L'/' : static_cast<wchar_t>(::towlower(c));
+    for (wchar_t c : folder) name += c == L'\\' ? L'/' : static_cast<wchar_t>(::towlower(c));
     if (name.size() > MAX_PATH) name.resize(MAX_PATH);
+    for (const auto& [held, mutex] : locks_) {
+      if (held == name) return 0;
+    }
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) return fromWindows(::GetLastError());
     const DWORD waited = ::WaitForSingleObject(mutex, 0);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-      lock_ = mutex;
+      locks_.emplace_back(name, mutex);
       return 0;
     }
     ::CloseHandle(mutex);
     return waited == WAIT_TIMEOUT ? kLockHeld : fromWindows(::GetLastError());
+  }
+
+  int linkCount(const std::string& file, std::uint64_t* links) override {
+    HANDLE h = ::CreateFileW(path(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = ::GetFileInformationByHandle(h, &info) != 0;
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(h);
+    if (!got) return fromWindows(code);
+    *links = info.nNumberOfLinks;
+    return 0;
   }
 
  private:
@@ -300,7 +332,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   std::wstring dir_;
-  HANDLE lock_ = nullptr;
+  std::vector<std::pair<std::wstring, HANDLE>> locks_;  // the mutexes held, by name
 };
 
 }  // namespace
