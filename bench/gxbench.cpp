@@ -132,6 +132,33 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   return m;
 }
 
+// The repair with a journal, and the undo of it from that journal: the undo
+// reads the player file once for all the new ships it takes back, so it
+// costs about what the run does.
+struct UndoMeasured {
+  double run = 0;
+  double undo = 0;
+};
+
+UndoMeasured measureUndo(const bench::DataSet& set, const std::string& base, int runs) {
+  const std::string pristine = base + "/pristine";
+  const std::string dir = base + "/work";
+  const std::string journal = base + "/fix.undo";
+  std::vector<double> run, undo;
+  for (int r = 0; r < runs; ++r) {
+    restore(pristine, dir);
+    fs::remove(journal);
+    int status = 0;
+    run.push_back(timed({GXSHPFIX_PROGRAM, "--undo-file", journal}, dir, base + "/keys", "", &status));
+    undo.push_back(timed({GXSHPFIX_PROGRAM, "--undo", journal}, dir, "", "", &status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "gxbench: the undo of %s failed\n", set.name.c_str());
+      std::exit(2);
+    }
+  }
+  return {median(run), median(undo)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +200,13 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "%-9s full/half: program %.2f, floor %.2f", name.c_str(),
                   sized[0].program / sized[1].program, sized[0].floor / sized[1].floor);
     summary.push_back(line);
+    if (sized[0].writes > 0) {
+      const bench::DataSet set = bench::makeDataSet(name, false);
+      const UndoMeasured u = measureUndo(set, base + "/" + name + "-full", runs);
+      std::snprintf(line, sizeof line, "%-9s full, with a journal: run %.4f s, its undo %.4f s, undo/run %.2f",
+                    name.c_str(), u.run, u.undo, u.undo / u.run);
+      summary.push_back(line);
+    }
   }
   std::printf("\n");
   for (const std::string& line : summary) std::printf("%s\n", line.c_str());
