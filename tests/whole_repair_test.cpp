@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "faulty_files.h"
 #include "program.h"
@@ -107,6 +108,59 @@ TEST_F(WholeRepairTest, AJournalThatVanishedOrWasReplacedStopsTheRunBeforeItsWri
     EXPECT_EQ(shipFile(), game.shipFile);
     EXPECT_EQ(playerFile(), game.playerFile);
   }
+}
+
+// The game writes into the files while each of the run's syncs of the ship
+// file goes on: as on a slow disk, where an fdatasync takes its time.
+class GameWritesDuringSyncs : public FileSystemWrapper {
+ public:
+  GameWritesDuringSyncs(MemoryFileSystem& files, std::function<void()> game)
+      : FileSystemWrapper(files), game_(std::move(game)) {}
+  int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
+    std::unique_ptr<RandomFile> inner;
+    const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+    if (error == 0) *file = std::make_unique<Syncing>(std::move(inner), name == "GXSHIP.DAT" ? &game_ : nullptr);
+    return error;
+  }
+
+ private:
+  class Syncing : public RandomFileWrapper {
+   public:
+    Syncing(std::unique_ptr<RandomFile> target, std::function<void()>* game)
+        : RandomFileWrapper(std::move(target)), game_(game) {}
+    int sync() override {
+      if (game_ != nullptr) (*game_)();
+      return RandomFileWrapper::sync();
+    }
+
+   private:
+    std::function<void()>* game_;
+  };
+  std::function<void()> game_;
+};
+
+TEST_F(WholeRepairTest, WhatTheGameWritesIntoARecordBesideTheRepairStays) {
+  // Ann's credits (byte 300 of her record) change while her new ship is
+  // made durable, after her record was read for the repair: only her ship
+  // number is written, so the game's write stays.
+  game.add(Ship{.number = 2, .name = "Ghost", .owner = 3, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 3, .name = "Cy", .sector = 9, .ship = 2});
+  game.shipRecords(4).playerRecords(4);
+  putGame(files, game);
+  int syncs = 0;
+  GameWritesDuringSyncs gameFiles(files, [&] {
+    if (++syncs == 1) files.flipInPlace("GXUSER.DAT", 1 * 1426 + 300, 0x5A);
+  });
+  RunOptions options;
+  options.keys = "y1ny";
+  const RunResult result = runInProcess(gameFiles, options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(syncs, 2) << "the new ship's, then the undelete's";
+  fixture::Bytes expected = game.playerFile;
+  expected[1 * 1426 + 300] ^= 0x5A;
+  expected[1 * 1426 + 1418] = 3;
+  EXPECT_EQ(files.get("GXUSER.DAT"), expected);
+  EXPECT_EQ(files.get("GXSHIP.DAT")[2 * 156 + 88], 1);
 }
 
 TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {

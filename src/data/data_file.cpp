@@ -83,27 +83,51 @@ void DataFile::cutBack(std::uint64_t length) {
 }
 
 void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
-  assert(n >= 0 && buffer.size() == recordLength_);
+  assert(buffer.size() == recordLength_);
+  writeBytes(n, 0, buffer);
+}
+
+void DataFile::writeField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
+  assert(at + bytes.size() <= recordLength_);
+  writeBytes(n, at, bytes);
+}
+
+void DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
+  assert(n >= 0);
   checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
+  const bool whole = at == 0 && bytes.size() == recordLength_;
   // A record within what the file is known to hold is overwritten in place;
-  // only an append, or an entry for the journal, needs the length as it is now.
+  // only an append, a field, or an entry for the journal, needs the length
+  // as it is now.
   const bool within = offset + recordLength_ <= knownLength_;
-  const std::uint64_t lengthBefore = within && journal_ == nullptr ? knownLength_ : fileLength();
+  const std::uint64_t lengthBefore = within && whole && journal_ == nullptr ? knownLength_ : fileLength();
+  if (!whole && offset + recordLength_ > lengthBefore) {
+    throw RunFailure("cannot write " + entity_ + " " + std::to_string(n) + " of " + name_ + " (at byte " +
+                     std::to_string(offset) + "): the record lies past the end of the file now");
+  }
   if (journal_ != nullptr) {
     JournalEntry entry{journalCode_, static_cast<std::uint32_t>(n), lengthBefore,
-                       std::vector<std::uint8_t>(recordLength_), std::vector<std::uint8_t>(buffer.begin(), buffer.end())};
+                       std::vector<std::uint8_t>(recordLength_), {}};
     readRecord(n, entry.before);
+    entry.after = entry.before;
+    std::copy(bytes.begin(), bytes.end(), entry.after.begin() + static_cast<std::ptrdiff_t>(at));
     journal_->record(entry);
   }
-  int error = file_->writeAt(offset, buffer);
+  int error = file_->writeAt(offset + at, bytes);
   if (error == 0) error = file_->sync();
   if (error != 0) {
     // A record appended in part would read as a ship of its own next time.
     if (offset >= lengthBefore && file_->truncate(lengthBefore) == 0) file_->sync();
     fail("write", n, error);
   }
-  knownLength_ = std::max(knownLength_, offset + recordLength_);
+  knownLength_ = std::max(knownLength_, offset + at + bytes.size());
+}
+
+void DataFile::putBackField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
+  int error = file_->writeAt(recordOffset(n, recordLength_) + at, bytes);
+  if (error == 0) error = file_->sync();
+  if (error != 0) fail("put back", n, error);
 }
 
 std::string findDataFile(FileSystem& files, const std::string& name) {

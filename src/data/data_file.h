@@ -41,6 +41,16 @@ class DataFile {
   // before returning. A record past the end extends the file; should that
   // append fail, the file is cut back to the length it had.
   void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
+  // Writes bytes into number n, from byte at of the record on, in place, and
+  // makes them durable: no other byte of the record is written, so whatever
+  // another writer put there stays. The journal's entry holds the whole
+  // record as read right before, and with these bytes in it. The record must
+  // lie within the file.
+  void writeField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
+  // Writes bytes back into number n from byte at on, durably, never entered
+  // in the journal: the journal's entry for the write being undone already
+  // puts back the same bytes.
+  void putBackField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
   // Cuts the file back to length bytes, durably.
   void cutBack(std::uint64_t length);
   // Throws, as a failed write of number n would, when the file cannot be
@@ -62,6 +72,7 @@ class DataFile {
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
+  void writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
   // Throws when the file's name now names another file.
   void checkNotReplaced();
 

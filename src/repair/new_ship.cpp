@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/failure.h"
@@ -37,6 +38,21 @@ bool takeBack(DataFile& file, std::int32_t n, std::span<const std::uint8_t> befo
   file.readRecord(n, now);
   if (std::ranges::equal(now, before) && file.fileLength() == lengthBefore) return false;
   file.putBack(n, before, lengthBefore);
+  return true;
+}
+
+// The player's ship number as the two bytes written for it.
+std::array<std::uint8_t, 2> shipNumberBytes(std::uint16_t number) {
+  return {static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8)};
+}
+
+// Puts back player n's ship number as it was (old), when it no longer is:
+// only those two bytes, which are all the run wrote of his record.
+bool takeBackShipNumber(DataFile& players, std::int32_t n, std::uint16_t old) {
+  PlayerRecord now;
+  players.readRecord(n, now.bytes());
+  if (now.shipNumber() == old) return false;
+  players.putBackField(n, PlayerRecord::kShipNumber, shipNumberBytes(old));
   return true;
 }
 
@@ -103,17 +119,18 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
         return;
       }
     }
-    PlayerRecord moved = player.record;
-    moved.setShipNumber(static_cast<std::uint16_t>(shipNumber));
+    // Of the player's record, only his ship number is written: whatever the
+    // game writes into the rest of it meanwhile stays.
+    const std::uint16_t oldShipNumber = player.record.shipNumber();
     try {
       shipFile_->writeRecord(shipNumber, ship.bytes());
-      playerFile_->writeRecord(p, moved.bytes());
+      playerFile_->writeField(p, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(shipNumber)));
     } catch (const RunFailure& failure) {
       std::string message = failure.what();
       try {
         // A failed write may still have reached the file, whole or in part.
         // Both, the player first: neither may be skipped.
-        const bool playerBack = takeBack(*playerFile_, p, player.record.bytes(), playerFile_->fileLength());
+        const bool playerBack = takeBackShipNumber(*playerFile_, p, oldShipNumber);
         const bool shipBack = takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
         if (playerBack || shipBack) {
           message += "; the new ship " + numberText(shipNumber) + " was taken back";

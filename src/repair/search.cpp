@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data/owner_code.h"
+#include "platform/failure.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
@@ -151,10 +152,30 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
     printLine("*** Nothing to undelete: the record is already in use ***");
     return;
   }
-  ship.setInUse(1);
   {
     SignalHold hold;
-    shipFile_->writeRecord(i, ship.bytes());
+    // The in-use byte alone: whatever the game writes into the rest of the
+    // record meanwhile stays.
+    static constexpr std::uint8_t kInUse[] = {1};
+    try {
+      shipFile_->writeField(i, ShipRecord::kInUse, kInUse);
+    } catch (const RunFailure& failure) {
+      // A failed write may still have reached the file.
+      std::string message = failure.what();
+      try {
+        ShipRecord now;
+        shipFile_->readRecord(i, now.bytes());
+        if (now.inUse() != 0) {
+          static constexpr std::uint8_t kOutOfUse[] = {0};
+          shipFile_->putBackField(i, ShipRecord::kInUse, kOutOfUse);
+          message += "; the undelete was taken back";
+        }
+      } catch (const RunFailure& putBack) {
+        message += "; and then " + std::string(putBack.what()) + ", so ship " + numberText(i) +
+                   " may be undeleted in the file all the same";
+      }
+      throw RunFailure(message);
+    }
   }
   freeShipTable_[i] = 0;
   printLine("*** FIXED ***");

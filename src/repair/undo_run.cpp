@@ -145,6 +145,19 @@ class Undo {
     return std::nullopt;
   }
 
+  // Makes the record hold target, writing only the bytes from the first to
+  // the last that differ from what it holds now: whatever else another
+  // writer put into the record stays.
+  void putBack(JournalFile code, std::uint32_t number, const Bytes& target) {
+    const Bytes now = read(code, number);
+    const auto first = std::mismatch(now.begin(), now.end(), target.begin()).first - now.begin();
+    if (first == static_cast<std::ptrdiff_t>(now.size())) return;
+    const auto last = now.rend() - std::mismatch(now.rbegin(), now.rend(), target.rbegin()).first;
+    file(code).writeField(static_cast<std::int32_t>(number), static_cast<std::size_t>(first),
+                          std::span(target).subspan(static_cast<std::size_t>(first),
+                                                    static_cast<std::size_t>(last - first)));
+  }
+
   // One line of what the undo does, or in a dry run would do.
   void say(std::string line) {
     if (settings_.dryRun) {
@@ -321,11 +334,11 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     if (chain.forced) {
       // One write of the record: the bytes the run changed, as it found them.
       if (position + 1 != chain.undo) continue;
-      if (!settings_.dryRun) file(e.file).writeRecord(static_cast<std::int32_t>(e.number), chain.forcedBytes);
+      if (!settings_.dryRun) putBack(e.file, e.number, chain.forcedBytes);
       say("put back the bytes the run changed in " + recordName(e) + ", forced");
       continue;
     }
-    if (!settings_.dryRun) file(e.file).writeRecord(static_cast<std::int32_t>(e.number), e.before);
+    if (!settings_.dryRun) putBack(e.file, e.number, e.before);
     say("put back " + recordName(e) +
         (chain.torn && position + 1 == chain.undo ? ", whose write a crash had cut off" : ""));
   }

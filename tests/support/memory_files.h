@@ -33,6 +33,9 @@ class MemoryFileSystem : public FileSystem {
   // The file's bytes, or nothing when there is no such file.
   Bytes get(const std::string& name) const;
   bool exists(const std::string& name) const { return files_.contains(name); }
+  // Another writer's write into the file in place, as the game makes them:
+  // the byte at offset xored with mask.
+  void flipInPlace(const std::string& name, std::size_t offset, std::uint8_t mask) { (*files_.at(name))[offset] ^= mask; }
   void remove(const std::string& name) { files_.erase(name); }
   // A file that can be opened and read but never written, as on a read-only mount.
   void makeReadOnly(const std::string& name) { readOnly_.insert(name); }

@@ -30,10 +30,6 @@ class RecordingFile : public RandomFileWrapper {
   std::vector<WriteRecord>& writes_;
 };
 
-std::uint16_t shipNumberOf(const fixture::Bytes& player) {
-  return static_cast<std::uint16_t>(player[1418] | player[1419] << 8);
-}
-
 // An active player whose record names ship n, if any.
 std::optional<std::uint64_t> activePlayerAboard(const fixture::Bytes& players, std::uint64_t n) {
   for (std::uint64_t p = 1; (p + 1) * kPlayer <= players.size(); ++p) {
@@ -44,13 +40,6 @@ std::optional<std::uint64_t> activePlayerAboard(const fixture::Bytes& players, s
     if (named && !deleted && !destroyed && static_cast<std::uint64_t>(player[1418] | player[1419] << 8) == n) return p;
   }
   return std::nullopt;
-}
-
-bool differsOnlyIn(const fixture::Bytes& a, const fixture::Bytes& b, std::size_t first, std::size_t last) {
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (a[k] != b[k] && (k < first || k > last)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,26 +93,34 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
   const std::uint64_t shipCount = before.ship.size() / kShip;
   const std::uint64_t playerCount = before.player.size() / kPlayer;
   std::int64_t newShip = -1;  // the number of a new ship whose player is not yet moved
+  const auto shipNumberWrite = [&](const WriteRecord& w) {
+    return w.file == "GXUSER.DAT" && w.after.size() == 2 && w.offset % kPlayer == 1418;
+  };
   for (std::size_t k = 0; k < writes.size(); ++k) {
     const WriteRecord& w = writes[k];
     const std::string where = w.file + " at " + std::to_string(w.offset);
     if (w.file == "GXSHIP.DAT") {
-      if (w.after.size() != kShip || w.offset % kShip != 0) return "a write that is not one ship record: " + where;
       const std::uint64_t n = w.offset / kShip;
       if (n < 1 || n > shipCount) return "a ship write outside ships 1 to ShipCount: " + where;
-      if (newShip >= 0) return "a ship written before the last new ship's player was moved: " + where;
-      // A new ship is the write that the player's move follows at once;
-      // anything else is an undelete.
-      const bool playerFollows = k + 1 < writes.size() && writes[k + 1].file == "GXUSER.DAT" &&
-                                 writes[k + 1].after.size() == kPlayer && shipNumberOf(writes[k + 1].after) == n;
-      if (!playerFollows) {
-        if (differsOnlyIn(w.before, w.after, 88, 88) && w.after[88] == 1) {
-          // An undelete writes only a record that is out of use.
-          if (w.before[88] != 0) return "an undelete of a record already in use: " + where;
+      if (newShip >= 0 && exitStatus == 0) return "a ship written before the last new ship's player was moved: " + where;
+      // An undelete writes the in-use byte alone, of a record out of use.
+      if (w.after.size() == 1 && w.offset % kShip == 88) {
+        if (w.after[0] == 1) {
+          if (w.before[0] != 0) return "an undelete of a record already in use: " + where;
           continue;
         }
-        if (exitStatus == 0 || k + 1 < writes.size()) return "a ship write that is neither an undelete nor a new ship: " + where;
+        // Taken back, as the run stops after the write failed.
+        if (exitStatus != 0 && w.after[0] == 0) continue;
+        return "an in-use byte written as neither 1 nor taken back: " + where;
       }
+      if (w.after.size() != kShip || w.offset % kShip != 0) return "a write that is neither a ship nor its in-use byte: " + where;
+      // A new ship is the write that the player's move follows at once.
+      const bool playerFollows = k + 1 < writes.size() && shipNumberWrite(writes[k + 1]) &&
+                                 (writes[k + 1].after[0] | writes[k + 1].after[1] << 8) == static_cast<int>(n);
+      if (!playerFollows && (exitStatus == 0 || k + 1 < writes.size()) && newShip < 0) {
+        return "a ship write that is neither an undelete nor a new ship: " + where;
+      }
+      if (newShip >= 0) continue;  // the failed new ship taken back
       if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
       if ((w.after[102] | w.after[103]) == 0) return "a new ship in sector 0, where it counts as deleted: " + where;
       // Nor over a record that an active player was aboard when the run began.
@@ -132,12 +129,14 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       }
       newShip = static_cast<std::int64_t>(n);
     } else if (w.file == "GXUSER.DAT") {
-      if (w.after.size() != kPlayer || w.offset % kPlayer != 0) return "a write that is not one player: " + where;
+      if (!shipNumberWrite(w)) return "a player write beyond his ship number: " + where;
       const std::uint64_t p = w.offset / kPlayer;
       if (p < 1 || p >= playerCount) return "a player write outside the whole players: " + where;
-      if (!differsOnlyIn(w.before, w.after, 1418, 1419)) return "a player changed beyond his ship number: " + where;
-      if (w.before[0] == 0) return "an empty player record given a ship: " + where;
-      if (newShip < 0 || shipNumberOf(w.after) != newShip) return "a player moved onto no new ship: " + where;
+      const fixture::Bytes record = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
+      if (record[0] == 0) return "an empty player record given a ship: " + where;
+      const int number = w.after[0] | w.after[1] << 8;
+      if (exitStatus != 0 && number == (record[1418] | record[1419] << 8)) continue;  // taken back
+      if (newShip < 0 || number != newShip) return "a player moved onto no new ship: " + where;
       newShip = -1;
     } else {
       return "a write to " + w.file;
