@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -257,24 +258,65 @@ TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   EXPECT_EQ(now.player, before.player);
 }
 
-TEST(SignalHold, HoldsSigquitWithTheOthers) {
+TEST(SignalHold, HoldsEverySignalThatCanEndOrStopTheRun) {
   // In a child of its own: a signal held is pending, and the child ends
   // before the hold does.
+  static constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN,
+                                  SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGVTALRM, SIGPROF};
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     SignalHold hold;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::raise(s);
+    for (int s : kHeld) ::raise(s);
     sigset_t pending;
     ::sigpending(&pending);
     bool all = true;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) all = all && sigismember(&pending, s) == 1;
+    for (int s : kHeld) all = all && sigismember(&pending, s) == 1;
     ::_exit(all ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A signal that comes while a repair's records are made durable: the repair
+// is written whole and reported, and only then does the signal end the run.
+// fdatasync is slowed to a second by strace's fault injection, as on a slow
+// disk.
+TEST(SignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  for (int signal : {SIGTERM, SIGUSR1, SIGINT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempDir dir;
+    const fixture::GameData game = crowd();
+    game.writeTo(dir.path());
+    // The keys come from a file: y1 for Ann, then n for Bo, read at once.
+    fixture::writeFile(dir.file("keys"), fixture::Bytes{'y', '1', 'n'});
+    const std::string run = "cd '" + dir.path() + "' && exec strace -qq -o /dev/null -e trace=fdatasync " +
+                            "-e inject=fdatasync:delay_enter=1000000:when=1 '" + programPath() +
+                            "' < keys > out 2> err";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The program is strace's only child; it waits in its first fdatasync.
+    ::usleep(400000);
+    const std::string children = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
+    const fixture::Bytes listed = fixture::readFile(children);
+    const pid_t program = static_cast<pid_t>(std::atoi(std::string(listed.begin(), listed.end()).c_str()));
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(::kill(program, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const fixture::Bytes out = fixture::readFile(dir.file("out"));
+    const std::string text(out.begin(), out.end());
+    EXPECT_NE(text.find("Created ship 'GX Bug Fix #1'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bo a new ship"), std::string::npos) << "the signal ended the run right after the report";
+    EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT"))[1 * 1426 + 1418], 2) << "Ann aboard her new ship 2";
+  }
 }
 
 }  // namespace

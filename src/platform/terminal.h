@@ -18,6 +18,9 @@ class TerminalSession {
   bool isTerminal() const { return isTerminal_; }
   // Whether the run came back from Ctrl-Z (fg) since last asked.
   static bool takeResumed();
+  // Before each wait for a key: single-key mode back, where the run was
+  // resumed in the background and so could not have it then.
+  static void beforeKey();
   // While on, the terminal marks what is pasted (bracketed paste), shown to
   // it through standard output, or standard error where only that is a
   // terminal. Whatever ends the session, or stops the run, turns it off, and

@@ -141,13 +141,15 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       }
       throw RunFailure(message);
     }
+    freeShipTable_[shipNumber] = 0;
+    builtThisRun_[shipNumber] = true;
+    // Reported only once both records are durable, and always once they are.
+    reportWritten({"Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
+                       className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ",
+                   "You can use GXEDIT to edit this ship or restore it to its original specs."},
+                  "the new ship " + numberText(shipNumber) + " and player " + numberText(p) +
+                      "'s move onto it were written");
   }
-  freeShipTable_[shipNumber] = 0;
-  builtThisRun_[shipNumber] = true;
-  // Reported only once both records are durable.
-  printLine("Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
-            className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ");
-  printLine("You can use GXEDIT to edit this ship or restore it to its original specs.");
 }
 
 }  // namespace gx

@@ -168,6 +168,15 @@ void RepairRun::openFiles() {
   }
 }
 
+void RepairRun::reportWritten(std::initializer_list<std::string> lines, const std::string& written) {
+  try {
+    for (const std::string& line : lines) printLine(line);
+    console_.flush();
+  } catch (const RunFailure& failure) {
+    throw RunFailure(std::string(failure.what()) + "; " + written + " all the same");
+  }
+}
+
 void RepairRun::warnReadOnlyFiles() {
   if (settings_.checkOnly) return;
   for (const DataFile* file : {&*shipFile_, &*playerFile_}) {

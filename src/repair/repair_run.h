@@ -108,6 +108,10 @@ class RepairRun {
   std::int32_t lowestFreeShip();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(const std::string& name, std::string_view reason);
+  // Prints the lines that report a repair just written, and sends them,
+  // within the repair's signal hold; when they cannot be sent, the failure
+  // names what was written (written: "ship 2 was undeleted", say).
+  void reportWritten(std::initializer_list<std::string> lines, const std::string& written);
   // Says, before the scans, which data files that repairs write can only be
   // read.
   void warnReadOnlyFiles();

@@ -176,9 +176,9 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
       }
       throw RunFailure(message);
     }
+    freeShipTable_[i] = 0;
+    reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");
   }
-  freeShipTable_[i] = 0;
-  printLine("*** FIXED ***");
 }
 
 }  // namespace gx

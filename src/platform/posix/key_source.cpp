@@ -19,6 +19,7 @@ void FdByteSource::resumed() {
 
 int FdByteSource::next(int waitMs) {
   for (;;) {
+    if (isTerminal_) TerminalSession::beforeKey();
     if (isTerminal_ && waitMs >= 0) {
       struct pollfd poller {fd_, POLLIN, 0};
       int ready = ::poll(&poller, 1, waitMs);

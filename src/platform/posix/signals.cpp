@@ -9,12 +9,13 @@ struct SignalHold::Previous {
 };
 
 SignalHold::SignalHold() : previous_(std::make_unique<Previous>()) {
+  // Every signal that can be held: the ones that end the run, Ctrl-Z and the
+  // terminal's stops, and the ones whose default action ends a program
+  // (SIGUSR1, SIGALRM, SIGPWR ...). Not the ones a fault of the program
+  // itself raises, which may not be held.
   sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigaddset(&held, SIGQUIT);
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&held, fault);
   sigprocmask(SIG_BLOCK, &held, &previous_->mask);
 }
 

@@ -16,6 +16,7 @@ struct termios gSaved;
 struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
 volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gSingleKeyLater = 0;  // resumed in the background: single-key mode waits
 // Where the bracketed-paste mode is set, and whether it is on.
 int gPasteFd = -1;
 volatile sig_atomic_t gPastesMarked = 0;
@@ -85,9 +86,17 @@ void suspend(int) {
   ::raise(SIGTSTP);  // stops here until SIGCONT
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   installStopHandler();
+  // Single-key mode comes back only in the foreground (fg): set from the
+  // background (bg), the terminal would stop the run again right here, in
+  // its handler. From the background it comes back when the run next waits
+  // for a key, and is stopped there as any program reading its terminal.
   if (gActive) {
-    ::tcsetattr(gFd, TCSANOW, &gSingleKey);
-    if (gPastesMarked) sendPasteMode(true);
+    if (::tcgetpgrp(gFd) == ::getpgrp()) {
+      setTerminal(gSingleKey);
+      if (gPastesMarked) sendPasteMode(true);
+    } else {
+      gSingleKeyLater = 1;
+    }
   }
   gResumed = 1;
   errno = savedErrno;
@@ -134,6 +143,15 @@ TerminalSession::TerminalSession(int fd) {
     return;
   }
   isTerminal_ = true;
+}
+
+void TerminalSession::beforeKey() {
+  if (!gActive || gSingleKeyLater == 0) return;
+  gSingleKeyLater = 0;
+  // Outside any handler: in the background, this stops the run (SIGTTOU)
+  // until fg, as it should.
+  ::tcsetattr(gFd, TCSANOW, &gSingleKey);
+  if (gPastesMarked) sendPasteMode(true);
 }
 
 bool TerminalSession::takeResumed() {

@@ -36,6 +36,8 @@ TerminalSession::TerminalSession(int fd) {
 
 bool TerminalSession::takeResumed() { return false; }
 
+void TerminalSession::beforeKey() {}
+
 // A console marks no paste; a paste is told by its keys arriving together.
 void TerminalSession::markPastes(bool) {}
 
