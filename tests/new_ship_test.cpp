@@ -119,5 +119,50 @@ TEST_F(NewShipTest, TheEndOfInputAtAQuestionStopsTheRunAndWritesNothingMore) {
   }
 }
 
+TEST_F(NewShipTest, ARecordThatTheFileEndCutsShortIsNeverFree) {
+  // Ships 1 and 2 in use; the file ends 89 bytes into ship 3, as in the
+  // middle of the game's append.
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Ship{.number = 2, .name = "Busy", .owner = 0, .sector = 30});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  game.shipFile.resize(3 * 156 + 89, 0);  // reads as an empty record
+  const RunResult result = run("y1y1");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** Cannot fix ship belonging to Ann ***\r\n*** No ship records are available ***"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Do you want to give"), std::string::npos) << "no record for a new ship, so no question";
+  EXPECT_EQ(result.err,
+            "gxshpfix: GXSHIP.DAT is 557 bytes long, not a whole number of 156-byte records: its last record lacks 67 "
+            "bytes; no new ship is written over it\n");
+  expectFilesUnchanged();
+}
+
+TEST_F(NewShipTest, ANumberPastTheEndOfTheFileAsItIsNowIsNotTaken) {
+  // Ships 2 to 7 in use, ship 8 empty; while the question waits the game
+  // cuts the file back to ships 1 and 2. Ship 8 would leave five records of
+  // NUL bytes before it, and ship 9 is past the end too: no new ship.
+  game.shipRecords(9).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  for (int n = 2; n <= 7; ++n) game.add(Ship{.number = n, .name = "Busy", .owner = 0, .sector = 30});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  putGame(files, game);
+  RunOptions options;
+  options.keys = "y1n";
+  options.beforeKey = [&](std::size_t position) {
+    if (position == 1) files.cutInPlace("GXSHIP.DAT", 3 * 156);
+  };
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "gxshpfix: ship 8 lies past the ship file's end now; looking further\n"
+            "gxshpfix: ship 9 lies past the ship file's end now; looking further\n");
+  EXPECT_NE(result.out.find("*** No ship records are available ***"), std::string::npos) << result.out;
+  EXPECT_EQ(shipFile().size(), 3u * 156);
+}
+
 }  // namespace
 }  // namespace gx::testing

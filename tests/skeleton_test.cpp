@@ -66,7 +66,7 @@ TEST_F(SkeletonTest, SmallFilesVisitNothing) {
   EXPECT_EQ(result.out, transcript(kNoProblems));
   EXPECT_EQ(result.err,
             "gxshpfix: GXSHIP.DAT is 155 bytes long, not a whole number of 156-byte records: its last record lacks "
-            "1 byte\n"
+            "1 byte; no new ship is written over it\n"
             "gxshpfix: GXUSER.DAT is 2426 bytes long, not a whole number of 1426-byte records: its last record "
             "lacks 426 bytes\n");
   EXPECT_EQ(result.bells, 0);

@@ -110,8 +110,15 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
     for (;;) {
       shipLength = shipFile_->fileLength();
       shipFile_->readRecord(shipNumber, replaced.bytes());
-      if (replaced.isFree()) break;
-      console_.error("ship " + numberText(shipNumber) + " was taken by another writer since the scan; looking further");
+      // Decided on the file as it is now: a number past the one just beyond
+      // its end would leave a gap of NUL records, and a record that the end
+      // cuts short holds another writer's bytes.
+      const std::uint64_t start = recordOffset(shipNumber, ShipRecord::kLength);
+      const bool fits = start + ShipRecord::kLength <= shipLength || start == shipLength;
+      if (fits && replaced.isFree()) break;
+      console_.error("ship " + numberText(shipNumber) +
+                     (fits ? " was taken by another writer since the scan" : " lies past the ship file's end now") +
+                     "; looking further");
       freeShipTable_[shipNumber] = 0;
       shipNumber = lowestFreeShip();
       if (shipNumber == 0) {

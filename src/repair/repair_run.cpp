@@ -241,7 +241,8 @@ void RepairRun::takeCounts() {
     if (length % record == 0) continue;
     console_.error(file->name() + " is " + std::to_string(length) + " bytes long, not a whole number of " +
                    std::to_string(record) + "-byte records: its last record lacks " +
-                   std::to_string(record - length % record) + (record - length % record == 1 ? " byte" : " bytes"));
+                   std::to_string(record - length % record) + (record - length % record == 1 ? " byte" : " bytes") +
+                   (file == &*shipFile_ ? "; no new ship is written over it" : ""));
   }
   shipCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount));
   playerCount_ = static_cast<std::int32_t>(players);

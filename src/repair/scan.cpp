@@ -35,6 +35,9 @@ void RepairRun::scanShips() {
     }
     if (ship.isFree()) freeShipTable_[i] = 1;
   }
+  // A last record cut short (the tail of another writer's append, it may be)
+  // holds bytes that are no one's to overwrite.
+  if (shipCount_ > 0 && shipFile_->fileLength() % ShipRecord::kLength != 0) freeShipTable_[shipCount_] = 0;
 }
 
 void RepairRun::scanPlayers() {

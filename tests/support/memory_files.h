@@ -36,6 +36,8 @@ class MemoryFileSystem : public FileSystem {
   // Another writer's write into the file in place, as the game makes them:
   // the byte at offset xored with mask.
   void flipInPlace(const std::string& name, std::size_t offset, std::uint8_t mask) { (*files_.at(name))[offset] ^= mask; }
+  // Another writer cutting the file short in place.
+  void cutInPlace(const std::string& name, std::size_t length) { files_.at(name)->resize(length); }
   void remove(const std::string& name) { files_.erase(name); }
   // A file that can be opened and read but never written, as on a read-only mount.
   void makeReadOnly(const std::string& name) { readOnly_.insert(name); }
