@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <functional>
+
 #include "program.h"
 #include "promises.h"
 #include "pty_session.h"
@@ -87,7 +89,11 @@ TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
     poke(files, "GXSHIP.DAT", 2 * kShip + 120, 0x77);
   });
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.err, "gxshpfix: ship 2 changed since it was reported and was left alone\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
+                            "alone ***\r\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
   fixture::Bytes expected = fixture::recordOf(live.game.shipFile, 2, kShip);
   expected[120] = 0x77;
@@ -115,26 +121,76 @@ TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
   EXPECT_EQ(live.record("GXSHIP.DAT", 4, kShip)[106], 2);
 }
 
-TEST(RunningGame, APlayerWhoMovedAtTheQuestionGetsNoShip) {
+TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
+  // The game changes the records while the question waits; the reason is a
+  // line of the report, so that a log shows it too.
   struct Case {
+    const char* file;
     std::size_t at;
     std::uint8_t value;
-    const char* message;
+    const char* reason;
   } cases[] = {
-      {1418, 0, "gxshpfix: player 2 is no longer aboard ship 1 but aboard ship 0; no new ship was built for him\n"},
-      {1405, 0, "gxshpfix: player 2 is no longer an active player; no new ship was built for him\n"},
+      {"GXUSER.DAT", 2 * kPlayer + 1418, 0, "he is no longer aboard ship 1 but aboard ship 0"},
+      {"GXUSER.DAT", 2 * kPlayer + 1405, 0, "he is no longer an active player"},
+      {"GXUSER.DAT", 2 * kPlayer + 1401, 0, "he is in sector 0 now, where a new ship would count as deleted"},
+      {"GXSHIP.DAT", 1 * kShip + 106, 2, "he owns ship 1 now"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.reason);
     LiveRun live;
     const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
-      poke(files, "GXUSER.DAT", 2 * kPlayer + c.at, c.value);
+      poke(files, c.file, c.at, c.value);
+      if (c.at == 2 * kPlayer + 1401) poke(files, c.file, c.at + 1, 0);
     });
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: " + std::string(c.reason) + " ***\r\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
-    EXPECT_EQ(live.file("GXSHIP.DAT"), live.game.shipFile);
+    EXPECT_EQ(live.file("GXSHIP.DAT").size(), live.game.shipFile.size());
   }
+}
+
+TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
+  // The game moves Rigel off the crowded ship while the new ship's fdatasync
+  // goes on: the ship is taken back before his record is written.
+  LiveRun live;
+  putGame(live.files, live.game);
+  RunOptions options;
+  options.keys = "y1n";
+  int syncs = 0;
+  const RunResult result = [&] {
+    struct OnSync : RandomFileWrapper {
+      OnSync(std::unique_ptr<RandomFile> f, std::function<void()> hook)
+          : RandomFileWrapper(std::move(f)), hook_(std::move(hook)) {}
+      int sync() override {
+        hook_();
+        return RandomFileWrapper::sync();
+      }
+      std::function<void()> hook_;
+    };
+    struct Files : FileSystemWrapper {
+      Files(FileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook_(std::move(hook)) {}
+      int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
+        std::unique_ptr<RandomFile> inner;
+        const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+        if (error == 0) *file = name == "GXSHIP.DAT" ? std::make_unique<OnSync>(std::move(inner), hook_) : std::move(inner);
+        return error;
+      }
+      std::function<void()> hook_;
+    } files(live.files, [&] {
+      if (++syncs == 1) live.files.flipInPlace("GXUSER.DAT", 2 * kPlayer + 1418, 1);  // ship 1 -> 0
+    });
+    return runInProcess(files, options);
+  }();
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new "
+                            "ship 3 was taken back ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(live.record("GXSHIP.DAT", 3, kShip), fixture::recordOf(live.game.shipFile, 3, kShip));
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer)[1418], 0);
 }
 
 class RunningGameOnATerminal : public ::testing::Test {

@@ -14,6 +14,10 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
+    // Nor is he asked when, with the game going on, the records as they are
+    // now no longer give him a new ship.
+    const PlayerInHand now = readPlayerStatus(p);
+    if (!noNewShipReason(i, p, now).empty() && now.record.sector() != 0) continue;
 
     const std::string name = nameText(player.name());
     // A ship in sector 0 counts as deleted: a new ship there would be
@@ -34,6 +38,21 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     echoAnswer(key);
     if (key == 'Y') giveNewShip(i, p, shipNumber);
   }
+}
+
+std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player) {
+  if (player.record.isEmpty() || !player.status.isActive()) return "he is no longer an active player";
+  if (player.record.shipNumber() != i) {
+    return "he is no longer aboard ship " + numberText(i) + " but aboard ship " + numberText(player.record.shipNumber());
+  }
+  if (player.record.sector() == 0) return "he is in sector 0 now, where a new ship would count as deleted";
+  ShipRecord ship;
+  shipFile_->readRecord(i, ship.bytes());
+  if (ship.isPrivatelyOwned() && ship.owner() == p) return "he owns ship " + numberText(i) + " now";
+  if (ship.isCorporateOwned() && ship.sector() == player.record.sector()) {
+    return "he is in the sector of the corporation's ship " + numberText(i) + " now";
+  }
+  return "";
 }
 
 void RepairRun::printCannotFix(const std::string& name, std::string_view reason) {

@@ -72,18 +72,11 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
   // The game may have moved on while the questions waited: the player is
   // read again, and the new ship built and written from what he is now.
   const PlayerInHand player = readPlayerStatus(p);
-  const std::string who = "player " + numberText(p);
-  if (player.record.isEmpty() || !player.status.isActive()) {
-    console_.error(who + " is no longer an active player; no new ship was built for him");
-    return;
-  }
-  if (player.record.shipNumber() != i) {
-    console_.error(who + " is no longer aboard ship " + numberText(i) + " but aboard ship " +
-                   numberText(player.record.shipNumber()) + "; no new ship was built for him");
-    return;
-  }
-  if (player.record.sector() == 0) {
-    console_.error(who + " is now in sector 0, where a new ship would count as deleted; no new ship was built for him");
+  // Said in the report, so that a log of the session shows it too.
+  const std::string name = player.record.isEmpty() ? "player " + numberText(p) : nameText(player.record.name());
+  const auto noNewShip = [&](const std::string& why) { printLine("*** No new ship for " + name + ": " + why + " ***"); };
+  if (const std::string why = noNewShipReason(i, p, player); !why.empty()) {
+    noNewShip(why);
     return;
   }
 
@@ -131,6 +124,15 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
     const std::uint16_t oldShipNumber = player.record.shipNumber();
     try {
       shipFile_->writeRecord(shipNumber, ship.bytes());
+      // The ship is durable, which takes its time: the player is judged once
+      // more, right before his write, and the ship taken back when he no
+      // longer needs it, so that no ship is left without its player.
+      const PlayerInHand now = readPlayerStatus(p);
+      if (const std::string why = noNewShipReason(i, p, now); !why.empty()) {
+        takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
+        noNewShip(why + "; the new ship " + numberText(shipNumber) + " was taken back");
+        return;
+      }
       playerFile_->writeField(p, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(shipNumber)));
     } catch (const RunFailure& failure) {
       std::string message = failure.what();

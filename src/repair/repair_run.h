@@ -108,6 +108,12 @@ class RepairRun {
   std::int32_t lowestFreeShip();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(const std::string& name, std::string_view reason);
+  // Why player p (as he is now, in player) needs no new ship off ship i any
+  // more, judged on ship i's record as it is now: he left it or is no
+  // longer active, stands in sector 0, or may stay aboard now (he became its
+  // owner, or entered the sector of a corporation's ship). Empty when he
+  // still needs one.
+  std::string noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player);
   // Prints the lines that report a repair just written, and sends them,
   // within the repair's signal hold; when they cannot be sent, the failure
   // names what was written (written: "ship 2 was undeleted", say).

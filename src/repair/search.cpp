@@ -143,7 +143,7 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
   ShipRecord now;
   shipFile_->readRecord(i, now.bytes());
   if (!std::ranges::equal(now.bytes(), ship.bytes())) {
-    console_.error("ship " + numberText(i) + " changed since it was reported and was left alone");
+    printLine("*** Not undeleted: the record changed since it was reported, and was left alone ***");
     return;
   }
   // In use already (only its sector makes it count as deleted): setting
