@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <functional>
+
 #include "data/undo_journal.h"
 #include "faulty_files.h"
 #include "promises.h"
@@ -247,6 +251,42 @@ TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
   fixture::Bytes players = game.playerFile;
   players.resize(players.size() + kPlayer, 0x44);
   EXPECT_EQ(now().player, players);
+}
+
+TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
+  // The game appends a ship while the undo makes its first write durable:
+  // the file is not cut, and the run's appended ship is left a free record.
+  restore(repaired);
+  const fixture::Bytes theirs(kShip, 0x66);
+  struct AppendOnSync : FileSystemWrapper {
+    struct File : RandomFileWrapper {
+      File(std::unique_ptr<RandomFile> f, std::function<void()>* hook) : RandomFileWrapper(std::move(f)), hook_(hook) {}
+      int sync() override {
+        if (*hook_) std::exchange(*hook_, nullptr)();
+        return RandomFileWrapper::sync();
+      }
+      std::function<void()>* hook_;
+    };
+    AppendOnSync(MemoryFileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook(std::move(hook)) {}
+    int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
+      std::unique_ptr<RandomFile> inner;
+      const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+      if (error == 0) *file = std::make_unique<File>(std::move(inner), &hook);
+      return error;
+    }
+    std::function<void()> hook;
+  } game(files, [&] { files.appendInPlace("GXSHIP.DAT", theirs); });
+  const Outcome o = undo(game, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes: it grew during the undo, so the run's appended ships were made "
+                       "free records instead of cut off\n"),
+            std::string::npos)
+      << o.out;
+  fixture::Bytes ships = original().ship;
+  ships.resize(4 * kShip, 0);
+  ships.insert(ships.end(), theirs.begin(), theirs.end());
+  EXPECT_EQ(now().ship, ships);
+  EXPECT_EQ(now().player, original().player);
 }
 
 TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {

@@ -346,7 +346,19 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   // The ship file is cut back only where it ends exactly where the run left
   // it; the player and corporation files never grow in a run and are never cut.
   if (shipLengthBefore && shipRunEnd > *shipLengthBefore) {
-    if (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow) {
+    // The game may have appended a ship while the undo wrote: the length is
+    // taken again right before the cut, which would take that ship away.
+    const std::uint64_t lengthAtCut = settings_.dryRun ? shipLengthNow : file(JournalFile::kShip).fileLength();
+    if (lengthAtCut != shipLengthNow && (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow)) {
+      // The run's appended ships are emptied in place instead: free records.
+      for (auto& [key, chain] : chains) {
+        if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
+        putBack(key.first, key.second, Bytes(ShipRecord::kLength, 0));
+      }
+      say("leave " + std::string(kShipFileName) + " at " + std::to_string(lengthAtCut) +
+          " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
+      anything = true;
+    } else if (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow) {
       if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*shipLengthBefore);
       say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*shipLengthBefore) + " bytes");
       anything = true;

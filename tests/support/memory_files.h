@@ -38,6 +38,10 @@ class MemoryFileSystem : public FileSystem {
   void flipInPlace(const std::string& name, std::size_t offset, std::uint8_t mask) { (*files_.at(name))[offset] ^= mask; }
   // Another writer cutting the file short in place.
   void cutInPlace(const std::string& name, std::size_t length) { files_.at(name)->resize(length); }
+  // Another writer appending to the file in place.
+  void appendInPlace(const std::string& name, const Bytes& bytes) {
+    files_.at(name)->insert(files_.at(name)->end(), bytes.begin(), bytes.end());
+  }
   void remove(const std::string& name) { files_.erase(name); }
   // A file that can be opened and read but never written, as on a read-only mount.
   void makeReadOnly(const std::string& name) { readOnly_.insert(name); }
