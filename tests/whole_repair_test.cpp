@@ -17,6 +17,7 @@
 #include "promises.h"
 #include "platform/signals.h"
 #include "repair/repair_run.h"
+#include "repair/undo_run.h"
 #include "transcript.h"
 
 namespace gx::testing {
@@ -162,6 +163,57 @@ TEST_F(WholeRepairTest, WhatTheGameWritesIntoARecordBesideTheRepairStays) {
   expected[1 * 1426 + 1418] = 3;
   EXPECT_EQ(files.get("GXUSER.DAT"), expected);
   EXPECT_EQ(files.get("GXSHIP.DAT")[2 * 156 + 88], 1);
+}
+
+TEST_F(WholeRepairTest, AFreeRecordFilledWhileItsJournalEntryIsMadeDurableIsPassedOver) {
+  // The game puts a ship into record 2 while the journal's entry for the new
+  // ship there is made durable: the entry is withdrawn, the new ship goes to
+  // 3, and an undo later leaves the game's ship alone.
+  putGame(files, game);
+  fixture::Bytes theirs(156, 0x33);
+  theirs[0] = 5;
+  theirs[88] = 1;
+  MemoryFileSystem journalDir;
+  int journalSyncs = 0;
+  struct JournalFiles : FileSystemWrapper {
+    JournalFiles(FileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook_(std::move(hook)) {}
+    int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
+      std::unique_ptr<RandomFile> inner;
+      const int error = FileSystemWrapper::createNewFile(name, &inner);
+      struct OnSync : RandomFileWrapper {
+        OnSync(std::unique_ptr<RandomFile> f, std::function<void()>* hook) : RandomFileWrapper(std::move(f)), hook_(hook) {}
+        int sync() override {
+          (*hook_)();
+          return RandomFileWrapper::sync();
+        }
+        std::function<void()>* hook_;
+      };
+      if (error == 0) *file = std::make_unique<OnSync>(std::move(inner), &hook_);
+      return error;
+    }
+    std::function<void()> hook_;
+  } journalFiles(journalDir, [&] {
+    // The header's sync, then the new ship's entry's.
+    if (++journalSyncs != 2) return;
+    std::unique_ptr<RandomFile> ships;
+    ASSERT_EQ(files.openRecordFile("GXSHIP.DAT", false, &ships), 0);
+    ASSERT_EQ(ships->writeAt(2 * 156, theirs), 0);
+  });
+  RunOptions options;
+  options.keys = "y1n";
+  options.settings.journalFiles = &journalFiles;
+  options.settings.journalName = "fix.undo";
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "gxshpfix: ship 2 was taken by another writer since the scan; looking further\n");
+  EXPECT_NE(result.out.find(") in record 3 "), std::string::npos) << result.out;
+  EXPECT_EQ(fixture::recordOf(shipFile(), 2, 156), theirs);
+  CaptureConsole console;
+  ASSERT_EQ(runUndo(files, journalDir, "fix.undo", console, {}), 0) << console.err;
+  fixture::Bytes expected = game.shipFile;
+  std::copy(theirs.begin(), theirs.end(), expected.begin() + 2 * 156);
+  EXPECT_EQ(shipFile(), expected) << "the game's ship stays, the run's is cut off";
+  EXPECT_EQ(playerFile(), game.playerFile);
 }
 
 TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {

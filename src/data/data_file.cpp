@@ -87,12 +87,19 @@ void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer)
   writeBytes(n, 0, buffer);
 }
 
+bool DataFile::writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected,
+                                  std::span<const std::uint8_t> buffer) {
+  assert(buffer.size() == recordLength_ && expected.size() == recordLength_);
+  return writeBytes(n, 0, buffer, expected);
+}
+
 void DataFile::writeField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
   assert(at + bytes.size() <= recordLength_);
   writeBytes(n, at, bytes);
 }
 
-void DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
+bool DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes,
+                          std::span<const std::uint8_t> expected) {
   assert(n >= 0);
   checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
@@ -112,7 +119,29 @@ void DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::u
     readRecord(n, entry.before);
     entry.after = entry.before;
     std::copy(bytes.begin(), bytes.end(), entry.after.begin() + static_cast<std::ptrdiff_t>(at));
-    journal_->record(entry);
+    if (!expected.empty() && !std::ranges::equal(entry.before, expected)) return false;
+    try {
+      journal_->record(entry);
+      // Making the entry durable takes its time; the record is read once
+      // more right before its write.
+      if (!expected.empty()) {
+        std::vector<std::uint8_t> now(recordLength_);
+        readRecord(n, now);
+        const std::uint64_t lengthNow = fileLength();
+        const bool stillFits =
+            offset >= lengthBefore ? lengthNow == lengthBefore : offset + recordLength_ <= lengthNow;
+        if (!std::ranges::equal(now, expected) || !stillFits) {
+          journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
+          return false;
+        }
+      }
+    } catch (const RunFailure& failure) {
+      throw WriteNotBegun(failure.what());
+    }
+  } else if (!expected.empty()) {
+    std::vector<std::uint8_t> now(recordLength_);
+    readRecord(n, now);
+    if (!std::ranges::equal(now, expected)) return false;
   }
   int error = file_->writeAt(offset + at, bytes);
   if (error == 0) error = file_->sync();
@@ -122,6 +151,7 @@ void DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::u
     fail("write", n, error);
   }
   knownLength_ = std::max(knownLength_, offset + at + bytes.size());
+  return true;
 }
 
 void DataFile::putBackField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace gx {
@@ -21,6 +22,13 @@ inline constexpr const char* kUserFileName = "GXUSER.DAT";
 constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLength) {
   return static_cast<std::uint64_t>(number) * recordLength;
 }
+
+// A write that failed before it began, in its journal entry: nothing of it
+// reached the data file.
+class WriteNotBegun : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
 
 // One open data file of fixed-length records. Corporations, ships and players
 // are numbered from 1, and number n lives in record n + 1. A failing read or
@@ -41,6 +49,11 @@ class DataFile {
   // before returning. A record past the end extends the file; should that
   // append fail, the file is cut back to the length it had.
   void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
+  // Writes buffer as number n as writeRecord does, if the record still holds
+  // expected once the journal's entry for the write is durable, right before
+  // the write; false, with the entry withdrawn and nothing written, when
+  // another writer changed it first.
+  bool writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected, std::span<const std::uint8_t> buffer);
   // Writes bytes into number n, from byte at of the record on, in place, and
   // makes them durable: no other byte of the record is written, so whatever
   // another writer put there stays. The journal's entry holds the whole
@@ -72,7 +85,10 @@ class DataFile {
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
-  void writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
+  // Writes bytes at byte at of number n; with expected, only while the
+  // record still holds it after the journal's entry (false when not).
+  bool writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes,
+                  std::span<const std::uint8_t> expected = {});
   // Throws when the file's name now names another file.
   void checkNotReplaced();
 

@@ -127,6 +127,17 @@ int UndoJournal::remove() {
   return files_.removeFile(name_);
 }
 
+void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
+  Bytes out;
+  put(out, 0x80u | static_cast<std::uint8_t>(file), 1);
+  put(out, 0, 1);
+  put(out, 0, 2);
+  put(out, number, 4);
+  put(out, 0, 8);
+  put(out, crcOf(out.data(), out.size()), 4);
+  append(out);
+}
+
 void UndoJournal::close() {
   Bytes mark(kEntryHead, 0);
   put(mark, crcOf(mark.data(), mark.size()), 4);
@@ -183,6 +194,23 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
       }
       contents.ended = true;
       break;
+    }
+    if ((bytes[at] & 0x80) != 0 && left >= kEndMark) {
+      const std::optional<JournalFile> withdrawn = journalFileOf(static_cast<std::uint8_t>(bytes[at] & 0x7F));
+      const bool sane = withdrawn && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == 0 && get(bytes, at + 8, 8) == 0;
+      if (sane) {
+        if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
+          throw damagedAt(at, "fails its CRC");
+        }
+        const std::uint64_t number = get(bytes, at + 4, 4);
+        if (contents.entries.empty() || contents.entries.back().file != *withdrawn ||
+            contents.entries.back().number != number) {
+          throw damagedAt(at, "withdraws a write that is not the one before it");
+        }
+        contents.entries.pop_back();
+        at += kEndMark;
+        continue;
+      }
     }
     if (left < kEntryHead) {
       // Cut inside its head: nothing is known of it but that it was begun.

@@ -18,6 +18,14 @@
 //           L        the record before the write (NUL past the end of the file)
 //           L        the record the run writes
 //           4        CRC-32 of the entry's bytes before it
+//   withdrawal 1     0x80 + the data file's code
+//           1        0
+//           2        0
+//           4        number n
+//           8        0
+//           4        CRC-32 of the 16 bytes before it
+//           The write of the entry before it, of the same record, was never
+//           made (another writer changed the record first): it is no entry.
 //   end mark 16      NUL bytes: file code 0, record length 0, number 0, length 0
 //           4        CRC-32 of those 16 bytes
 // The end mark closes the journal of a run that ended (normally, or stopping
@@ -64,6 +72,9 @@ class UndoJournal {
   void record(const JournalEntry& entry);
   // Appends the end mark, durably: the run has made its last write.
   void close();
+  // Appends, durably, that the write of the last entry, of number n of the
+  // file, was never made.
+  void withdraw(JournalFile file, std::uint32_t number);
   // Whether no entry has been recorded.
   bool recordsNothing() const { return end_ == kJournalHeaderSize; }
   // Closes the journal and removes it, for a run that wrote nothing, unless

@@ -97,33 +97,45 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
     shipFile_->checkWritable(shipNumber);
     playerFile_->checkWritable(p);
     // The free record is read again too: another writer may have put a ship
-    // there. Then the next free number is taken.
+    // there. Then the next free number is taken. With a journal, it is read
+    // once more after the journal's entry is durable, right before the write.
     ShipRecord replaced;
     std::uint64_t shipLength = 0;
-    for (;;) {
-      shipLength = shipFile_->fileLength();
-      shipFile_->readRecord(shipNumber, replaced.bytes());
-      // Decided on the file as it is now: a number past the one just beyond
-      // its end would leave a gap of NUL records, and a record that the end
-      // cuts short holds another writer's bytes.
-      const std::uint64_t start = recordOffset(shipNumber, ShipRecord::kLength);
-      const bool fits = start + ShipRecord::kLength <= shipLength || start == shipLength;
-      if (fits && replaced.isFree()) break;
-      console_.error("ship " + numberText(shipNumber) +
-                     (fits ? " was taken by another writer since the scan" : " lies past the ship file's end now") +
-                     "; looking further");
-      freeShipTable_[shipNumber] = 0;
-      shipNumber = lowestFreeShip();
-      if (shipNumber == 0) {
-        printCannotFix(nameText(player.record.name()), kNoShipRecords);
-        return;
-      }
-    }
     // Of the player's record, only his ship number is written: whatever the
     // game writes into the rest of it meanwhile stays.
     const std::uint16_t oldShipNumber = player.record.shipNumber();
+    // Whether a write of the new ship began: only then is there one to take
+    // back, at the length the file had right before it.
+    bool shipWriteBegan = false;
     try {
-      shipFile_->writeRecord(shipNumber, ship.bytes());
+      for (;;) {
+        shipLength = shipFile_->fileLength();
+        shipFile_->readRecord(shipNumber, replaced.bytes());
+        // Decided on the file as it is now: a number past the one just beyond
+        // its end would leave a gap of NUL records, and a record that the end
+        // cuts short holds another writer's bytes.
+        const std::uint64_t start = recordOffset(shipNumber, ShipRecord::kLength);
+        const bool fits = start + ShipRecord::kLength <= shipLength || start == shipLength;
+        if (fits && replaced.isFree()) {
+          try {
+            shipWriteBegan = true;
+            if (shipFile_->writeRecordIfStill(shipNumber, replaced.bytes(), ship.bytes())) break;
+          } catch (const WriteNotBegun&) {
+            shipWriteBegan = false;  // nothing of it reached the file, and another writer's ship may be there
+            throw;
+          }
+          shipWriteBegan = false;
+        }
+        console_.error("ship " + numberText(shipNumber) +
+                       (fits ? " was taken by another writer since the scan" : " lies past the ship file's end now") +
+                       "; looking further");
+        freeShipTable_[shipNumber] = 0;
+        shipNumber = lowestFreeShip();
+        if (shipNumber == 0) {
+          printCannotFix(nameText(player.record.name()), kNoShipRecords);
+          return;
+        }
+      }
       // The ship is durable, which takes its time: the player is judged once
       // more, right before his write, and the ship taken back when he no
       // longer needs it, so that no ship is left without its player.
@@ -139,8 +151,8 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       try {
         // A failed write may still have reached the file, whole or in part.
         // Both, the player first: neither may be skipped.
-        const bool playerBack = takeBackShipNumber(*playerFile_, p, oldShipNumber);
-        const bool shipBack = takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
+        const bool playerBack = shipWriteBegan && takeBackShipNumber(*playerFile_, p, oldShipNumber);
+        const bool shipBack = shipWriteBegan && takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
         if (playerBack || shipBack) {
           message += "; the new ship " + numberText(shipNumber) + " was taken back";
         }
