@@ -121,6 +121,40 @@ TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
   EXPECT_EQ(live.record("GXSHIP.DAT", 4, kShip)[106], 2);
 }
 
+TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
+  // Ship 2 in use and ship 3, the number past the end, the only free one;
+  // the game appends a ship there while the question waits. The new ship
+  // goes past the game's; the run's own append makes no number free.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Ship{.number = 2, .name = "Busy", .owner = 0, .sector = 30});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  game.add(Player{.number = 3, .name = "Cy", .sector = 20, .ship = 1});
+  MemoryFileSystem files;
+  putGame(files, game);
+  fixture::Bytes theirs(kShip, 0x33);
+  theirs[0] = 5;
+  theirs[88] = 1;
+  RunOptions options;
+  options.keys = "y1y1";
+  options.beforeKey = [&](std::size_t position) {
+    if (position == 0) files.appendInPlace("GXSHIP.DAT", theirs);
+  };
+  const RunResult result = runInProcess(files, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "gxshpfix: ship 3 was taken by another writer since the scan; looking further\n");
+  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("*** Cannot fix ship belonging to Bo ***\r\n*** No ship records are available ***"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(fixture::recordOf(files.get("GXSHIP.DAT"), 3, kShip), theirs);
+  EXPECT_EQ(files.get("GXSHIP.DAT").size(), 5 * kShip);
+}
+
 TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
   // The game changes the records while the question waits; the reason is a
   // line of the report, so that a log shows it too.

@@ -63,7 +63,30 @@ void RepairRun::printCannotFix(const std::string& name, std::string_view reason)
 
 std::int32_t RepairRun::lowestFreeShip() {
   while (lowestFreeCandidate_ <= shipCount_ && freeShipTable_[lowestFreeCandidate_] == 0) ++lowestFreeCandidate_;
-  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : 0;
+  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : numberPastTheGamesAppend();
+}
+
+std::int32_t RepairRun::numberPastTheGamesAppend() {
+  // Where the game appended ships since the scan, the number just beyond the
+  // file's end is free, as the one beyond the end at the scan was; the run's
+  // own append makes no number free.
+  const std::uint64_t length = shipFile_->fileLength();
+  if (length % ShipRecord::kLength != 0) return 0;
+  const std::uint64_t beyond = length / ShipRecord::kLength;
+  const auto tables = static_cast<std::uint64_t>(freeShipTable_.size());
+  if (beyond < tables || beyond > 32767) return 0;
+  const auto n = static_cast<std::int32_t>(beyond);
+  if (builtThisRun_[static_cast<std::size_t>(n - 1)] && beyond == tables) return 0;
+  // Nor may an active player be aboard it.
+  for (const std::int32_t p : aboardNoShip_) {
+    const PlayerInHand player = readPlayerStatus(p);
+    if (!player.record.isEmpty() && player.status.isActive() && player.record.shipNumber() == n) return 0;
+  }
+  freeShipTable_.resize(static_cast<std::size_t>(n) + 1, 0);
+  builtThisRun_.resize(static_cast<std::size_t>(n) + 1, false);
+  freeShipTable_[static_cast<std::size_t>(n)] = 1;
+  lowestFreeCandidate_ = n;
+  return n;
 }
 
 }  // namespace gx
