@@ -2,6 +2,8 @@
 // end and after a fault at any file operation, and the journals it refuses.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -148,6 +150,56 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
     expectFiles(dir.path(), filesOf(game));
   }
   std::printf("[ info ] broke the journaled session at each of its %ld file operations\n", total);
+}
+
+// A kill that no program can hold off, at moments spread over a journaled
+// session whose every fdatasync takes 25 ms (strace's fault injection, as on
+// a slow disk): the undo then leaves the files exactly as before the run, and
+// no player is ever left aboard a ship he does not own.
+TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  const fixture::GameData game = sessionGame();
+  constexpr int kKills = 24;
+  int killedInTheWrites = 0;
+  for (int k = 0; k < kKills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k));
+    TempDir data;
+    TempDir start;
+    game.writeTo(data.path());
+    fixture::writeFile(start.file("keys"), fixture::Bytes(kSessionKeys.begin(), kSessionKeys.end()));
+    const std::string run = "cd '" + start.path() + "' && exec strace -qq -o /dev/null -e trace=fdatasync " +
+                            "-e inject=fdatasync:delay_enter=25000 '" + programPath() + "' -C '" + data.path() +
+                            "' --undo-file j < keys > out 2> err";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The session makes 15 syncs or so: 375 ms. The kills are spread over it.
+    ::usleep(static_cast<useconds_t>(20000 + k * 16000));
+    const std::string children = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
+    const fixture::Bytes listed = fixture::readFile(children);
+    const pid_t program = static_cast<pid_t>(std::atoi(std::string(listed.begin(), listed.end()).c_str()));
+    if (program > 0 && ::kill(program, SIGKILL) == 0) ++killedInTheWrites;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // No player aboard a ship he does not own, journal or not.
+    const GameFiles killed = GameFiles::readFrom(data.path());
+    for (int p = 1; p <= 4; ++p) {
+      const fixture::Bytes player = fixture::recordOf(killed.player, p, 1426);
+      const int ship = player[1418] | player[1419] << 8;
+      if (player == fixture::recordOf(game.playerFile, p, 1426)) continue;
+      const fixture::Bytes record = fixture::recordOf(killed.ship, ship, 156);
+      EXPECT_EQ(record[106] | record[107] << 8, p) << "player " << p << " aboard ship " << ship;
+    }
+    if (std::filesystem::exists(start.file("j"))) {
+      const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "j"});
+      EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    }
+    expectFiles(data.path(), filesOf(game));
+  }
+  EXPECT_GT(killedInTheWrites, kKills / 2) << "most kills land while the session runs";
 }
 
 class UndoRefusals : public ::testing::Test {
