@@ -194,8 +194,15 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
       EXPECT_EQ(record[106] | record[107] << 8, p) << "player " << p << " aboard ship " << ship;
     }
     if (std::filesystem::exists(start.file("j"))) {
+      // Killed before its header was whole, the run has written nothing,
+      // and the undo refuses the journal as damaged.
       const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "j"});
-      EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+      if (std::filesystem::file_size(start.file("j")) < kJournalHeaderSize) {
+        EXPECT_EQ(undone.exitStatus, 2);
+        EXPECT_NE(undone.err.find("shorter than its 16-byte header"), std::string::npos) << undone.err;
+      } else {
+        EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+      }
     }
     expectFiles(data.path(), filesOf(game));
   }

@@ -8,16 +8,12 @@ namespace gx {
 // occupants keep its number from being free.
 void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
   for (const std::int32_t p : activeOccupants) {
-    PlayerRecord player;
-    playerFile_->readRecord(p, player.bytes());
+    const PlayerInHand now = readPlayerStatus(p);
+    const PlayerRecord& player = now.record;
 
     const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
-    // Nor is he asked when, with the game going on, the records as they are
-    // now no longer give him a new ship.
-    const PlayerInHand now = readPlayerStatus(p);
-    if (!noNewShipReason(i, p, now).empty() && now.record.sector() != 0) continue;
 
     const std::string name = nameText(player.name());
     // A ship in sector 0 counts as deleted: a new ship there would be
@@ -32,6 +28,9 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
       continue;
     }
     if (cannotWrite({&*shipFile_, &*playerFile_}, &name)) continue;
+    // Nor is he asked when, with the game going on, the records as they are
+    // now no longer give him a new ship.
+    if (!noNewShipReason(i, p, now).empty()) continue;
     printLine();
     print("Do you want to give " + name + " a new ship? (Y/N) ");
     const char key = readChoice("YN");

@@ -9,9 +9,11 @@ namespace {
 // Every number listed for a ship must have a four-character list field, as
 // the game's own tools print the lists; one that has none stops the run
 // before anything is written.
-void checkListable(std::int32_t n, const std::string& subject) {
+// The message is made only when it is needed: the scans check every record.
+template <typename Subject>
+void checkListable(std::int32_t n, Subject&& subject) {
   if (fitsListField(n)) return;
-  throw RunFailure(subject + ", which does not fit the four places of an occupancy list (-999 to 9999); " +
+  throw RunFailure(subject() + ", which does not fit the four places of an occupancy list (-999 to 9999); " +
                    "stopped before anything was written");
 }
 
@@ -28,9 +30,11 @@ void RepairRun::scanShips() {
     shipFile_->readRecord(i, ship.bytes());
     if (!ship.isEmpty()) {
       emptyAtScan_[i] = false;
-      checkListable(ship.owner(), "ship " + numberText(i) + " of " + shipFile_->name() + " (at byte " +
-                                      std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
-                                      numberText(ship.owner()));
+      checkListable(ship.owner(), [&] {
+        return "ship " + numberText(i) + " of " + shipFile_->name() + " (at byte " +
+               std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
+               numberText(ship.owner());
+      });
       occupancyList_[i].push_back(ship.owner());
     }
     if (ship.isFree()) freeShipTable_[i] = 1;
@@ -53,9 +57,11 @@ void RepairRun::scanPlayers() {
     if (s != 0 && player.status.isActive() && (s > shipCount_ || emptyAtScan_[s])) aboardNoShip_.push_back(p);
     // A number beyond the ship file names no ship that the search visits.
     if (s == 0 || s > shipCount_) continue;
-    checkListable(p, "player " + numberText(p) + " of " + playerFile_->name() + " (at byte " +
-                         std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
-                         ", and his number is " + numberText(p));
+    checkListable(p, [&] {
+      return "player " + numberText(p) + " of " + playerFile_->name() + " (at byte " +
+             std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
+             ", and his number is " + numberText(p);
+    });
     occupancyList_[s].push_back(p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
