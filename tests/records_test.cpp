@@ -112,7 +112,7 @@ TEST(PlayerRecordLayout, FieldsAndStates) {
     std::uint16_t sector, lossMark;
     bool empty, deleted, destroyed, active;
   } cases[] = {
-      {0, 0, 0, 5, true, false, false, true},  // empty: neither mark, so active
+      {0, 0, 0, 5, true, false, false, false},  // empty: neither mark, and no player
       {3, 1, 9, 0, false, false, false, true},
       {3, 0, 9, 0, false, true, false, false},
       {3, 1, 0, 5, false, false, true, false},

@@ -25,7 +25,9 @@ class PlayerRecord : public RecordBytes<1426> {
   bool isEmpty() const { return u8(kName) == 0; }
   bool isDeleted() const { return !isEmpty() && inUse() == 0; }
   bool isShipDestroyed() const { return !isEmpty() && sector() == 0 && lossMark() != 0; }
-  bool isActive() const { return !isDeleted() && !isShipDestroyed(); }
+  // A player who plays: a record that holds one, neither deleted nor with
+  // his ship destroyed.
+  bool isActive() const { return !isEmpty() && !isDeleted() && !isShipDestroyed(); }
 };
 
 }  // namespace gx

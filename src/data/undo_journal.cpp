@@ -36,7 +36,7 @@ std::uint64_t get(const Bytes& in, std::size_t at, int width) {
 
 }  // namespace
 
-const char* journalFileName(JournalFile file) { return file == JournalFile::kShip ? kShipFileName : kUserFileName; }
+const char* journalDataFileName(JournalFile file) { return file == JournalFile::kShip ? kShipFileName : kUserFileName; }
 
 std::size_t journalRecordLength(JournalFile file) {
   return file == JournalFile::kShip ? ShipRecord::kLength : PlayerRecord::kLength;

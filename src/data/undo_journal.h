@@ -56,7 +56,7 @@ struct JournalEntry {
 };
 
 // The data file of a journal file code, its record length and what its numbers count.
-const char* journalFileName(JournalFile file);
+const char* journalDataFileName(JournalFile file);
 std::size_t journalRecordLength(JournalFile file);
 const char* journalEntity(JournalFile file);
 

@@ -40,7 +40,7 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
 }
 
 std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player) {
-  if (player.record.isEmpty() || !player.status.isActive()) return "he is no longer an active player";
+  if (!player.status.isActive()) return "he is no longer an active player";
   if (player.record.shipNumber() != i) {
     return "he is no longer aboard ship " + numberText(i) + " but aboard ship " + numberText(player.record.shipNumber());
   }
@@ -79,7 +79,7 @@ std::int32_t RepairRun::numberPastTheGamesAppend() {
   // Nor may an active player be aboard it.
   for (const std::int32_t p : aboardNoShip_) {
     const PlayerInHand player = readPlayerStatus(p);
-    if (!player.record.isEmpty() && player.status.isActive() && player.record.shipNumber() == n) return 0;
+    if (player.status.isActive() && player.record.shipNumber() == n) return 0;
   }
   freeShipTable_.resize(static_cast<std::size_t>(n) + 1, 0);
   builtThisRun_.resize(static_cast<std::size_t>(n) + 1, false);

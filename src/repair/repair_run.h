@@ -31,11 +31,13 @@ struct RunSettings {
   bool questionsUnseen = false;
 };
 
-// Whether a player counts aboard a ship. Player number 0 has neither flag.
+// Whether a player counts aboard a ship. Player number 0, and an empty
+// record, hold no player, and no player there is active.
 struct PlayerStatus {
+  bool empty = true;
   bool deleted = false;
   bool shipDestroyed = false;
-  bool isActive() const { return !deleted && !shipDestroyed; }
+  bool isActive() const { return !empty && !deleted && !shipDestroyed; }
 };
 
 // A player's record as read, with his status.
@@ -47,7 +49,7 @@ struct PlayerInHand {
 // The numbers listed for one ship number by the scans: first the ship's
 // owner code, when its record held a ship, then every player whose record
 // names that ship, in increasing player number.
-using OccupancyFields = std::vector<std::int32_t>;
+using OccupancyList = std::vector<std::int32_t>;
 
 // Keeps two repairs of one game apart, whatever path leads to its files: locks
 // the directory where each of the data files of these names really lies.
@@ -94,7 +96,7 @@ class RepairRun {
   // search.cpp
   void searchProblems();
   void judgeShip(std::int32_t i);
-  void printReport(std::int32_t i, const ShipRecord& ship, const OccupancyFields& list);
+  void printReport(std::int32_t i, const ShipRecord& ship, const OccupancyList& list);
   void printOwnerOrOccupant(std::int32_t c);
   void printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status);
   void offerUndelete(std::int32_t i, ShipRecord ship);
@@ -163,7 +165,7 @@ class RepairRun {
   std::int32_t playerCount_ = 0;  // player numbers 1..playerCount_ are visited
 
   // Per ship number 0..shipCount_, as the scans found them; never changed afterwards.
-  std::vector<OccupancyFields> occupancyList_;
+  std::vector<OccupancyList> occupancyLists_;
   // Per ship number 0..shipCount_: 1 when a new ship may be written there.
   std::vector<std::uint8_t> freeShipTable_;
   // Entries of freeShipTable_ only ever go from 1 to 0 in a run, so the lowest

@@ -20,7 +20,7 @@ void checkListable(std::int32_t n, Subject&& subject) {
 }  // namespace
 
 void RepairRun::scanShips() {
-  occupancyList_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyFields());
+  occupancyLists_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyList());
   freeShipTable_.assign(static_cast<std::size_t>(shipCount_) + 1, 0);
   builtThisRun_.assign(static_cast<std::size_t>(shipCount_) + 1, false);
   emptyAtScan_.assign(static_cast<std::size_t>(shipCount_) + 1, true);
@@ -35,7 +35,7 @@ void RepairRun::scanShips() {
                std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
                numberText(ship.owner());
       });
-      occupancyList_[i].push_back(ship.owner());
+      occupancyLists_[i].push_back(ship.owner());
     }
     if (ship.isFree()) freeShipTable_[i] = 1;
   }
@@ -62,7 +62,7 @@ void RepairRun::scanPlayers() {
              std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
              ", and his number is " + numberText(p);
     });
-    occupancyList_[s].push_back(p);
+    occupancyLists_[s].push_back(p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
     if (player.status.isActive()) freeShipTable_[s] = 0;
@@ -73,6 +73,7 @@ PlayerInHand RepairRun::readPlayerStatus(std::int32_t p) {
   PlayerInHand player;
   if (p <= 0) return player;
   playerFile_->readRecord(p, player.record.bytes());
+  player.status.empty = player.record.isEmpty();
   player.status.deleted = player.record.isDeleted();
   player.status.shipDestroyed = player.record.isShipDestroyed();
   return player;

@@ -32,7 +32,7 @@ void RepairRun::judgeShip(std::int32_t i) {
 
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
-  const OccupancyFields& list = occupancyList_[i];
+  const OccupancyList& list = occupancyLists_[i];
 
   // All three problems are decided here, once, before anything is printed or repaired.
   const bool notOccupiedByOwner =
@@ -67,7 +67,7 @@ void RepairRun::reportPlayersAboardNoShip() {
     // Judged again on the files as they are now: the game may have moved
     // him, or written his ship, while the search's questions waited.
     const PlayerInHand player = readPlayerStatus(p);
-    if (player.record.isEmpty() || !player.status.isActive()) continue;
+    if (!player.status.isActive()) continue;
     const std::int32_t s = player.record.shipNumber();
     if (s == 0) continue;
     if (s <= shipCount_) {
@@ -83,7 +83,7 @@ void RepairRun::reportPlayersAboardNoShip() {
   }
 }
 
-void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, const OccupancyFields& list) {
+void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, const OccupancyList& list) {
   printLine();
   std::string line = "Ship " + numberText(i) + ": " + nameText(ship.name()) + " (" + makerName(ship.makerCode()) +
                      className(ship.classCode()) + ") ";

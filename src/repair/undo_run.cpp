@@ -56,7 +56,7 @@ void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, con
 }
 
 std::string recordName(JournalFile file, std::uint32_t number) {
-  return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalFileName(file);
+  return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalDataFileName(file);
 }
 
 std::string recordName(const JournalEntry& e) { return recordName(e.file, e.number); }
@@ -107,7 +107,7 @@ class Undo {
     if (found == files_.end()) {
       std::string name;
       try {
-        name = findDataFile(dataFiles_, journalFileName(code));
+        name = findDataFile(dataFiles_, journalDataFileName(code));
       } catch (const RunFailure& failure) {
         throw MissingDataFile(std::string(failure.what()) + "; nothing was put back");
       }
@@ -136,7 +136,7 @@ class Undo {
     PlayerRecord player;
     for (std::uint64_t p = 1; p < count; ++p) {
       players.readRecord(static_cast<std::int32_t>(p), player.bytes());
-      if (player.isEmpty() || !player.isActive() || player.shipNumber() <= 0) continue;
+      if (!player.isActive() || player.shipNumber() <= 0) continue;
       const auto ship = static_cast<std::uint32_t>(player.shipNumber());
       if (!ships.contains(ship)) continue;
       auto own = chains.find({JournalFile::kPlayer, static_cast<std::uint32_t>(p)});
