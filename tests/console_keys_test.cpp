@@ -1,4 +1,4 @@
-#include "platform/console_keys.h"
+#include "text/console_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "fake_platform.h"
 #include "key_script.h"
-#include "platform/keys.h"
+#include "text/keys.h"
 
 namespace gx {
 namespace {

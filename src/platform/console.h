@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/names.h"
+#include "text/names.h"
 
 namespace gx {
 

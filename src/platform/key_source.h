@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/keys.h"
+#include "text/keys.h"
 
 namespace gx {
 

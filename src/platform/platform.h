@@ -1,10 +1,17 @@
 #pragma once
 
+// src/platform/ is the only door to the operating system: no other directory
+// includes an OS header. Its interfaces (files, console, clock, terminal,
+// signals, process) are implemented once for POSIX (posix/) and once for
+// Windows (windows/), and CMake builds the side of the target; the pure units
+// they use (the key decoder, the name views, random numbers) live in text/
+// and repair/.
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/random.h"
+#include "repair/random.h"
+#include "text/keys.h"
 
 namespace gx {
 

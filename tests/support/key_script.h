@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "platform/keys.h"
+#include "text/keys.h"
 
 namespace gx::testing {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/names.h"
+#include "text/names.h"
 
 namespace gx {
 

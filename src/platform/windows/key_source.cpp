@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/console_keys.h"
+#include "text/console_keys.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/windows/wide.h"

@@ -1,4 +1,4 @@
-#include "platform/names.h"
+#include "text/names.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "repair/random.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "platform/console_keys.h"
+#include "text/console_keys.h"
 
 namespace gx {
 
