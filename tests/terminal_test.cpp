@@ -121,21 +121,31 @@ TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
 
 // The Windows program on a console: wine gives a console program started from
 // a pseudo-terminal a real console whose key events are the terminal's keys.
-// Runs where GXSHPFIX_WINDOWS_EXE names the cross-built gxshpfix.exe.
-TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
-  const char* exe = std::getenv("GXSHPFIX_WINDOWS_EXE");
-  const char* wine = std::getenv("GXSHPFIX_WINE");
-  if (exe == nullptr || wine == nullptr) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+// Runs where GXSHPFIX_WINDOWS_EXE names the cross-built gxshpfix.exe, on
+// ship 1 deleted with Pollux aboard; standard error into dir's err.
+class WindowsConsole : public ::testing::Test {
+ public:
+  static bool available() {
+    return std::getenv("GXSHPFIX_WINDOWS_EXE") != nullptr && std::getenv("GXSHPFIX_WINE") != nullptr;
+  }
+  static std::unique_ptr<PtySession> start(const TempDir& dir) {
+    fixture::GameData game;
+    game.shipRecords(3).playerRecords(3);
+    game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
+    game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
+    game.writeTo(dir.path());
+    PtyStart how;
+    how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
+    how.errorFile = dir.file("err");
+    return std::make_unique<PtySession>(dir.path(), std::vector<std::string>{}, std::vector<std::string>{"WINEDEBUG=-all"}, how);
+  }
+};
+
+TEST_F(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
+  if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   TempDir dir;
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
-  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
-  game.writeTo(dir.path());
-  PtyStart start;
-  start.command = {wine, exe};
-  start.errorFile = dir.file("err");
-  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, start);
+  const std::unique_ptr<PtySession> started = WindowsConsole::start(dir);
+  PtySession& session = *started;
   ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
   // x, F1, an arrow, Alt-Y, Enter, a terminal's reply and a paste: one tone
   // each, no answer.
@@ -170,27 +180,19 @@ TEST(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   expectSame(session.before(), session.now());
 }
 
-TEST(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
-  const char* exe = std::getenv("GXSHPFIX_WINDOWS_EXE");
-  const char* wine = std::getenv("GXSHPFIX_WINE");
-  if (exe == nullptr || wine == nullptr) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+TEST_F(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
+  if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   TempDir dir;
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
-  game.add(Player{.number = 1, .name = "Pollux", .sector = 12, .ship = 1});
-  game.writeTo(dir.path());
-  PtyStart start;
-  start.command = {wine, exe};
-  start.errorFile = dir.file("err");
-  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, start);
+  const std::unique_ptr<PtySession> started = WindowsConsole::start(dir);
+  PtySession& session = *started;
+  const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
   ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
   ::usleep(300000);
   session.type("\x03");
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), ships);
   expectSame(session.before(), session.now());
 }
 

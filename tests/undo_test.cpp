@@ -157,7 +157,7 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
 // a slow disk): the undo then leaves the files exactly as before the run, and
 // no player is ever left aboard a ship he does not own.
 TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
-  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  if (!straceAvailable()) GTEST_SKIP() << "no strace";
   const fixture::GameData game = sessionGame();
   constexpr int kKills = 24;
   int killedInTheWrites = 0;
@@ -167,23 +167,12 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
     TempDir start;
     game.writeTo(data.path());
     fixture::writeFile(start.file("keys"), fixture::Bytes(kSessionKeys.begin(), kSessionKeys.end()));
-    const std::string run = "cd '" + start.path() + "' && exec strace -qq -o /dev/null -e trace=fdatasync " +
-                            "-e inject=fdatasync:delay_enter=25000 '" + programPath() + "' -C '" + data.path() +
-                            "' --undo-file j < keys > out 2> err";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    SlowSyncRun run(start.path(), "-C '" + data.path() + "' --undo-file j", "delay_enter=25000");
     // The session makes 15 syncs or so: 375 ms. The kills are spread over it.
     ::usleep(static_cast<useconds_t>(20000 + k * 16000));
-    const std::string children = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
-    const fixture::Bytes listed = fixture::readFile(children);
-    const pid_t program = static_cast<pid_t>(std::atoi(std::string(listed.begin(), listed.end()).c_str()));
+    const pid_t program = run.program();
     if (program > 0 && ::kill(program, SIGKILL) == 0) ++killedInTheWrites;
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    run.wait();
     // No player aboard a ship he does not own, journal or not.
     const GameFiles killed = GameFiles::readFrom(data.path());
     for (int p = 1; p <= 4; ++p) {

@@ -337,7 +337,7 @@ TEST(SignalHold, HoldsEverySignalThatCanEndOrStopTheRun) {
 // fdatasync is slowed to a second by strace's fault injection, as on a slow
 // disk.
 TEST(SignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
-  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  if (!straceAvailable()) GTEST_SKIP() << "no strace";
   for (int signal : {SIGTERM, SIGUSR1, SIGINT}) {
     SCOPED_TRACE(::strsignal(signal));
     TempDir dir;
@@ -345,24 +345,12 @@ TEST(SignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
     game.writeTo(dir.path());
     // The keys come from a file: y1 for Ann, then n for Bo, read at once.
     fixture::writeFile(dir.file("keys"), fixture::Bytes{'y', '1', 'n'});
-    const std::string run = "cd '" + dir.path() + "' && exec strace -qq -o /dev/null -e trace=fdatasync " +
-                            "-e inject=fdatasync:delay_enter=1000000:when=1 '" + programPath() +
-                            "' < keys > out 2> err";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    // The program is strace's only child; it waits in its first fdatasync.
+    SlowSyncRun run(dir.path(), "", "delay_enter=1000000:when=1");
+    // It waits in its first fdatasync, the new ship's.
     ::usleep(400000);
-    const std::string children = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
-    const fixture::Bytes listed = fixture::readFile(children);
-    const pid_t program = static_cast<pid_t>(std::atoi(std::string(listed.begin(), listed.end()).c_str()));
-    ASSERT_GT(program, 0);
-    ASSERT_EQ(::kill(program, signal), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(run.program(), 0);
+    ASSERT_EQ(::kill(run.program(), signal), 0);
+    run.wait();
     const fixture::Bytes out = fixture::readFile(dir.file("out"));
     const std::string text(out.begin(), out.end());
     EXPECT_NE(text.find("Created ship 'GX Bug Fix #1'"), std::string::npos) << text;

@@ -63,4 +63,29 @@ ProgramResult runProgram(const std::string& dir, const std::string& input, const
   return result;
 }
 
+SlowSyncRun::SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject) {
+  const std::string run = "cd '" + dir + "' && exec strace -qq -o /dev/null -e trace=fdatasync -e inject=fdatasync:" +
+                          inject + " '" + programPath() + "' " + arguments + " < keys > out 2> err";
+  strace_ = ::fork();
+  if (strace_ < 0) throw std::runtime_error("fork failed");
+  if (strace_ == 0) {
+    ::execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+int SlowSyncRun::program() const {
+  const std::string children = "/proc/" + std::to_string(strace_) + "/task/" + std::to_string(strace_) + "/children";
+  const fixture::Bytes listed = fixture::readFile(children);
+  return std::atoi(std::string(listed.begin(), listed.end()).c_str());
+}
+
+int SlowSyncRun::wait() {
+  int status = 0;
+  ::waitpid(strace_, &status, 0);
+  return status;
+}
+
+bool straceAvailable() { return std::system("command -v strace > /dev/null 2>&1") == 0; }
+
 }  // namespace gx::testing

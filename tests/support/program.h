@@ -28,4 +28,23 @@ ProgramResult runProgram(const std::string& dir, const std::string& input,
 // The path of the built program.
 const char* programPath();
 
+// The built program run in dir under strace, with its fdatasync calls slowed
+// as the inject spec says ("delay_enter=25000", ":when=1" for the first
+// alone), as on a slow disk; standard input from the file keys in dir,
+// standard output and error into out and err there.
+class SlowSyncRun {
+ public:
+  SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject);
+  // The program, strace's only child; 0 when it has ended.
+  int program() const;
+  // Waits for strace to end; its wait status.
+  int wait();
+
+ private:
+  int strace_ = -1;
+};
+
+// Whether strace is there to run a SlowSyncRun.
+bool straceAvailable();
+
 }  // namespace gx::testing
