@@ -2,16 +2,27 @@
 // text (game), the keys typed (keys, if any), and what the run must leave:
 // its standard output followed by its exit status (expect.out), its standard
 // error (expect.err, if any) and every byte it changed in the files
-// (expect.files). GXSHPFIX_RECORD_CASES=1 writes the expectations from the
-// current program instead, for a human to review before they are committed.
+// (expect.files). Then a second run checks the repaired files as -n would
+// (expect.2, its standard output and exit status): what stays is what stays
+// by design, as an undeleted ship still in sector 0. Each folder is a test of
+// its own, named after it (Cases/Folder.Runs/name_with_underscores).
+// GXSHPFIX_RECORD_CASES=1 writes the expectations from the current program
+// instead, for a human to review before they are committed.
+//
+// Report and repair behaviour goes into a case folder; a unit's own edge
+// cases go into its <unit>_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "data/corp_record.h"
 #include "data/player_record.h"
@@ -93,12 +104,18 @@ std::string checkCase(const fs::path& folder, bool record) {
   const RunResult result = runInProcess(files, options);
 
   const std::string out = result.out + "Exit status is " + std::to_string(result.exitStatus) + "\n";
+  // The second run, on the files as the first left them: a check.
+  RunOptions check;
+  check.settings.checkOnly = true;
+  const RunResult second = runInProcess(files, check);
+  const std::string out2 = second.out + "Exit status is " + std::to_string(second.exitStatus) + "\n";
   const std::string changes =
       describeChanges("GXCORP.DAT", "corporation", CorpRecord::kLength, game.corpFile, files.get("GXCORP.DAT")) +
       describeChanges("GXSHIP.DAT", "ship", ShipRecord::kLength, game.shipFile, files.get("GXSHIP.DAT")) +
       describeChanges("GXUSER.DAT", "player", PlayerRecord::kLength, game.playerFile, files.get("GXUSER.DAT"));
   if (record) {
     writeText(folder / "expect.out", out);
+    writeText(folder / "expect.2", out2);
     writeText(folder / "expect.files", changes);
     if (result.err.empty()) {
       fs::remove(folder / "expect.err");
@@ -116,31 +133,42 @@ std::string checkCase(const fs::path& folder, bool record) {
   compare("expect.out", readText(folder / "expect.out"), out);
   compare("expect.err", readText(folder / "expect.err"), result.err);
   compare("expect.files", readText(folder / "expect.files"), changes);
+  compare("expect.2", readText(folder / "expect.2"), out2);
   return differs;
 }
 
-TEST(Cases, EveryCaseFolderRunsAsExpected) {
-  const bool record = std::getenv("GXSHPFIX_RECORD_CASES") != nullptr;
-  int cases = 0;
-  std::vector<fs::path> folders;
+std::vector<std::string> caseFolders() {
+  std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(GXSHPFIX_CASES)) {
-    if (entry.is_directory()) folders.push_back(entry.path());
+    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
   }
   std::sort(folders.begin(), folders.end());
-  for (const fs::path& folder : folders) {
-    SCOPED_TRACE(folder.filename().string());
-    EXPECT_EQ(checkCase(folder, record), "");
-    ++cases;
-  }
-  EXPECT_GE(cases, 8);
+  return folders;
 }
+
+class Folder : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Folder, Runs) {
+  EXPECT_EQ(checkCase(fs::path(GXSHPFIX_CASES) / GetParam(), std::getenv("GXSHPFIX_RECORD_CASES") != nullptr), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Folder, ::testing::ValuesIn(caseFolders()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(Cases, ThereAreCases) { EXPECT_GE(caseFolders().size(), 8u); }
 
 TEST(Cases, AByteBrokenInAnExpectationFailsNamingItsFolder) {
   TempDir dir;
   const fs::path copy = fs::path(dir.path()) / "undelete-changes-only-in-use";
   fs::copy(fs::path(GXSHPFIX_CASES) / "undelete-changes-only-in-use", copy);
   ASSERT_EQ(checkCase(copy, false), "");
-  for (const char* file : {"expect.out", "expect.files"}) {
+  for (const char* file : {"expect.out", "expect.files", "expect.2"}) {
     SCOPED_TRACE(file);
     const std::string good = readText(copy / file);
     std::string broken = good;
