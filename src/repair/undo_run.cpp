@@ -74,6 +74,21 @@ struct Chain {
   bool tornAppend = false;    // the run appended it, and the file ends inside it with the run's bytes alone
 };
 
+// Every record the journal names, with its writes.
+using Chains = std::map<std::pair<JournalFile, std::uint32_t>, Chain>;
+
+// Where the run's own writes left the ship file: only what it appended may
+// ever be cut off.
+struct ShipFileSpan {
+  std::optional<std::uint64_t> lengthBefore;  // none when the run wrote no ship
+  std::uint64_t runEnd = 0;                   // where the run's writes left its end
+  std::uint64_t lengthNow = 0;
+  std::optional<std::uint64_t> tornAppendEnd;  // where a cut-off append of the run ends it
+  bool runAppended() const { return lengthBefore && runEnd > *lengthBefore; }
+};
+
+Chains chainsOf(const std::vector<JournalEntry>& entries);
+
 // Whether every write of the chain changed the in-use byte alone (an
 // undelete): its ship stays the ship its players were aboard before the run.
 bool undeletesOnly(const Chain& chain) {
@@ -102,6 +117,18 @@ class Undo {
   int run(const JournalContents& journal, const std::string& journalName);
 
  private:
+  // The phases of run, in order; each takes what the one before returned.
+  void sayWhatTheJournalLacks(const JournalContents& journal, const std::string& journalName);
+  ShipFileSpan shipFileSpan(const std::vector<JournalEntry>& entries);
+  // Decides, for every record, how many of the run's writes go back; the
+  // number of records that changed since the run.
+  int judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships);
+  // Throws when the undo would strand a player or cannot write a file.
+  void refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ships, const std::string& journalName);
+  // Whether anything was (or in a dry run would be) put back.
+  bool putBackWrites(const std::vector<JournalEntry>& entries, const Chains& chains, const ShipFileSpan& ships);
+  bool cutShipFile(const Chains& chains, const ShipFileSpan& ships);
+
   DataFile& file(JournalFile code) {
     auto found = files_.find(code);
     if (found == files_.end()) {
@@ -129,7 +156,7 @@ class Undo {
   // journal does not put back, with the ship he names; the player file is
   // read once, and not at all when no ship is to be taken back.
   std::optional<std::pair<std::int32_t, std::uint32_t>> strandedPlayer(
-      const std::set<std::uint32_t>& ships, const std::map<std::pair<JournalFile, std::uint32_t>, Chain>& chains) {
+      const std::set<std::uint32_t>& ships, const Chains& chains) {
     if (ships.empty()) return std::nullopt;
     DataFile& players = file(JournalFile::kPlayer);
     const std::uint64_t count = players.fileLength() / PlayerRecord::kLength;
@@ -174,17 +201,18 @@ class Undo {
   std::map<JournalFile, DataFile> files_;
 };
 
-int Undo::run(const JournalContents& journal, const std::string& journalName) {
-  const std::vector<JournalEntry>& entries = journal.entries;
-
-  const std::vector<std::string> dataFileNames = dataFileNamesIn(dataFiles_);
-  try {
-    refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
-  } catch (const RunFailure& failure) {
-    throw MissingDataFile(failure.what());
+Chains chainsOf(const std::vector<JournalEntry>& entries) {
+  Chains chains;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    Chain& chain = chains[{entries[k].file, entries[k].number}];
+    if (chain.entries.empty()) chain.states.push_back(&entries[k].before);
+    chain.entries.push_back(k);
+    chain.states.push_back(&entries[k].after);
   }
-  refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
+  return chains;
+}
 
+void Undo::sayWhatTheJournalLacks(const JournalContents& journal, const std::string& journalName) {
   // A last entry cut short: its record write never started, as each entry is
   // made durable before its write begins.
   if (journal.torn) {
@@ -197,31 +225,22 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
                    " has no end mark: the run was cut off (a crash or a kill), or the journal was cut; what it "
                    "holds is put back, but a cut journal does not put back the writes after the cut");
   }
+}
 
-  std::map<std::pair<JournalFile, std::uint32_t>, Chain> chains;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    Chain& chain = chains[{entries[k].file, entries[k].number}];
-    if (chain.entries.empty()) chain.states.push_back(&entries[k].before);
-    chain.entries.push_back(k);
-    chain.states.push_back(&entries[k].after);
-  }
-
-  // The ship file: how long it was before the run, and where the run's own
-  // writes left its end. Only what the run appended may ever be cut off.
-  std::optional<std::uint64_t> shipLengthBefore;
-  std::uint64_t shipRunEnd = 0;
+ShipFileSpan Undo::shipFileSpan(const std::vector<JournalEntry>& entries) {
+  ShipFileSpan span;
   for (const JournalEntry& e : entries) {
     if (e.file != JournalFile::kShip) continue;
-    if (!shipLengthBefore) shipLengthBefore = e.lengthBefore;
-    shipRunEnd = std::max({shipRunEnd, e.lengthBefore,
-                           (static_cast<std::uint64_t>(e.number) + 1) * journalRecordLength(e.file)});
+    if (!span.lengthBefore) span.lengthBefore = e.lengthBefore;
+    span.runEnd = std::max({span.runEnd, e.lengthBefore,
+                            (static_cast<std::uint64_t>(e.number) + 1) * journalRecordLength(e.file)});
   }
-  std::uint64_t shipLengthNow = 0;
-  if (shipLengthBefore) shipLengthNow = file(JournalFile::kShip).fileLength();
+  if (span.lengthBefore) span.lengthNow = file(JournalFile::kShip).fileLength();
+  return span;
+}
 
-  // Every record is judged before anything is written.
+int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships) {
   int changed = 0;
-  std::optional<std::uint64_t> tornAppendEnd;
   for (auto& [key, chain] : chains) {
     const auto [code, number] = key;
     const std::uint64_t start = static_cast<std::uint64_t>(number) * journalRecordLength(code);
@@ -231,12 +250,12 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     // record, and what there is of it is the run's own bytes. It goes when
     // the file is cut back.
     if (code == JournalFile::kShip && start >= entries[chain.entries.front()].lengthBefore &&
-        shipLengthNow > start && shipLengthNow < end &&
-        std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(shipLengthNow - start),
+        ships.lengthNow > start && ships.lengthNow < end &&
+        std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(ships.lengthNow - start),
                    chain.states.back()->begin())) {
       chain.tornAppend = true;
       chain.undo = chain.entries.size();
-      tornAppendEnd = shipLengthNow;
+      ships.tornAppendEnd = ships.lengthNow;
       continue;
     }
     // The first state that the record holds: the run's writes after it are
@@ -274,14 +293,13 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
       }
     }
     // Never a write past the end of a file as it is now: it would grow it.
-    const std::uint64_t lengthNow = code == JournalFile::kShip ? shipLengthNow : file(code).fileLength();
+    const std::uint64_t lengthNow = code == JournalFile::kShip ? ships.lengthNow : file(code).fileLength();
     if (chain.undo > 0 && end > lengthNow) chain.pastTheEnd = true;
   }
-  if (changed > 0 && !settings_.force) {
-    console_.error("nothing was put back; --force puts the records back all the same");
-    return kExitFailure;
-  }
+  return changed;
+}
 
+void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ships, const std::string& journalName) {
   // A ship that the undo takes back must leave no active player aboard a
   // record that is no longer his ship: every player who names it now must
   // have his own write in the journal, to be put back with it. (A journal cut
@@ -297,77 +315,105 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
                      ", which this undo would take back, and the journal " + journalName +
                      " holds no write of his; nothing was put back");
   }
-
   // Nothing is written unless every write can be made, the cut included.
-  const bool mayCutShips = shipLengthBefore && shipRunEnd > *shipLengthBefore;
   for (const auto& [key, chain] : chains) {
     const bool writes = chain.undo > 0 && !chain.pastTheEnd && !chain.tornAppend;
-    if (!writes && !(key.first == JournalFile::kShip && mayCutShips)) continue;
+    if (!writes && !(key.first == JournalFile::kShip && ships.runAppended())) continue;
     DataFile& data = file(key.first);
     if (const int refusal = data.writeRefusal(); refusal != 0) {
       throw RunFailure("cannot write " + data.name() + ": " + fileErrorText(refusal) + "; nothing was put back");
     }
   }
+}
 
+bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains& chains, const ShipFileSpan& ships) {
   bool anything = false;
   // Newest write first.
   for (std::size_t k = entries.size(); k-- > 0;) {
     const JournalEntry& e = entries[k];
-    Chain& chain = chains.at({e.file, e.number});
+    const Chain& chain = chains.at({e.file, e.number});
     const std::size_t position =
         static_cast<std::size_t>(std::find(chain.entries.begin(), chain.entries.end(), k) - chain.entries.begin());
     if (position >= chain.undo) continue;
+    const bool newest = position + 1 == chain.undo;
     if (chain.tornAppend) {
-      if (position + 1 == chain.undo) {
-        say("cut off the " + std::to_string(*tornAppendEnd - static_cast<std::uint64_t>(e.number) * ShipRecord::kLength) +
+      if (newest) {
+        say("cut off the " +
+            std::to_string(*ships.tornAppendEnd - static_cast<std::uint64_t>(e.number) * ShipRecord::kLength) +
             " bytes of " + recordName(e) + " that a cut-off append of the run left");
       }
       continue;
     }
     if (chain.pastTheEnd) {
-      if (position + 1 == chain.undo) {
-        say("leave " + recordName(e) + " alone: it lies past the end of the file now");
-      }
+      if (newest) say("leave " + recordName(e) + " alone: it lies past the end of the file now");
       continue;
     }
     anything = true;
     if (chain.forced) {
       // One write of the record: the bytes the run changed, as it found them.
-      if (position + 1 != chain.undo) continue;
+      if (!newest) continue;
       if (!settings_.dryRun) putBack(e.file, e.number, chain.forcedBytes);
       say("put back the bytes the run changed in " + recordName(e) + ", forced");
       continue;
     }
     if (!settings_.dryRun) putBack(e.file, e.number, e.before);
-    say("put back " + recordName(e) +
-        (chain.torn && position + 1 == chain.undo ? ", whose write a crash had cut off" : ""));
+    say("put back " + recordName(e) + (chain.torn && newest ? ", whose write a crash had cut off" : ""));
   }
+  return anything;
+}
 
+bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
   // The ship file is cut back only where it ends exactly where the run left
   // it; the player and corporation files never grow in a run and are never cut.
-  if (shipLengthBefore && shipRunEnd > *shipLengthBefore) {
-    // The game may have appended a ship while the undo wrote: the length is
-    // taken again right before the cut, which would take that ship away.
-    const std::uint64_t lengthAtCut = settings_.dryRun ? shipLengthNow : file(JournalFile::kShip).fileLength();
-    if (lengthAtCut != shipLengthNow && (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow)) {
-      // The run's appended ships are emptied in place instead: free records.
-      for (auto& [key, chain] : chains) {
-        if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
-        putBack(key.first, key.second, Bytes(ShipRecord::kLength, 0));
-      }
-      say("leave " + std::string(kShipFileName) + " at " + std::to_string(lengthAtCut) +
-          " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
-      anything = true;
-    } else if (shipLengthNow == shipRunEnd || tornAppendEnd == shipLengthNow) {
-      if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*shipLengthBefore);
-      say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*shipLengthBefore) + " bytes");
-      anything = true;
-    } else if (shipLengthNow > shipRunEnd) {
-      say("leave " + std::string(kShipFileName) + " at " + std::to_string(shipLengthNow) +
-          " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
+  if (!ships.runAppended()) return false;
+  const bool endsWhereTheRunLeftIt = ships.lengthNow == ships.runEnd || ships.tornAppendEnd == ships.lengthNow;
+  // The game may have appended a ship while the undo wrote: the length is
+  // taken again right before the cut, which would take that ship away.
+  const std::uint64_t lengthAtCut = settings_.dryRun ? ships.lengthNow : file(JournalFile::kShip).fileLength();
+  if (lengthAtCut != ships.lengthNow && endsWhereTheRunLeftIt) {
+    // The run's appended ships are emptied in place instead: free records.
+    for (const auto& [key, chain] : chains) {
+      if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
+      putBack(key.first, key.second, Bytes(ShipRecord::kLength, 0));
     }
+    say("leave " + std::string(kShipFileName) + " at " + std::to_string(lengthAtCut) +
+        " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
+    return true;
   }
-  if (entries.empty()) {
+  if (endsWhereTheRunLeftIt) {
+    if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*ships.lengthBefore);
+    say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*ships.lengthBefore) + " bytes");
+    return true;
+  }
+  if (ships.lengthNow > ships.runEnd) {
+    say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
+        " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
+  }
+  return false;
+}
+
+int Undo::run(const JournalContents& journal, const std::string& journalName) {
+  const std::vector<std::string> dataFileNames = dataFileNamesIn(dataFiles_);
+  try {
+    refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
+  } catch (const RunFailure& failure) {
+    throw MissingDataFile(failure.what());
+  }
+  refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
+  sayWhatTheJournalLacks(journal, journalName);
+
+  // Every record is judged, and everything checked, before anything is written.
+  Chains chains = chainsOf(journal.entries);
+  ShipFileSpan ships = shipFileSpan(journal.entries);
+  if (judge(chains, journal.entries, ships) > 0 && !settings_.force) {
+    console_.error("nothing was put back; --force puts the records back all the same");
+    return kExitFailure;
+  }
+  refuseWhatCannotBeDone(chains, ships, journalName);
+
+  bool anything = putBackWrites(journal.entries, chains, ships);
+  anything = cutShipFile(chains, ships) || anything;
+  if (journal.entries.empty()) {
     console_.printText("The journal records no write; nothing to put back\n");
   } else if (!anything) {
     console_.printText("The files already are as before the run; nothing to put back\n");
