@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "data/data_file.h"
@@ -144,6 +145,97 @@ void UndoJournal::close() {
   append(mark);
 }
 
+namespace {
+
+constexpr std::size_t kSmallestEntry = kEntryHead + 2 * ShipRecord::kLength + 4;
+constexpr std::size_t kEndMark = kEntryHead + 4;
+
+// Reads the part of the journal that begins at offset at into contents: an
+// entry, a withdrawal of the entry before it, the end mark, or a last entry
+// cut short. Returns where the next part begins, or the journal's size when
+// nothing may follow. Damage throws, as damaged makes it.
+std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& contents,
+                     const std::function<RunFailure(const std::string&)>& damaged) {
+  const auto damagedAt = [&](std::size_t offset, const std::string& what) {
+    return damaged("entry " + std::to_string(contents.entries.size() + 1) + " at offset " + std::to_string(offset) +
+                   " " + what);
+  };
+  const std::size_t left = bytes.size() - at;
+  if (bytes[at] == 0 && left >= kEndMark && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                        bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                                                        [](std::uint8_t b) { return b == 0; })) {
+    if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
+      throw damagedAt(at, "fails its CRC");
+    }
+    if (left > kEndMark) {
+      throw damaged("bytes follow its end mark at offset " + std::to_string(at));
+    }
+    contents.ended = true;
+    return bytes.size();
+  }
+  if ((bytes[at] & 0x80) != 0 && left >= kEndMark) {
+    const std::optional<JournalFile> withdrawn = journalFileOf(static_cast<std::uint8_t>(bytes[at] & 0x7F));
+    const bool sane = withdrawn && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == 0 && get(bytes, at + 8, 8) == 0;
+    if (sane) {
+      if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
+        throw damagedAt(at, "fails its CRC");
+      }
+      const std::uint64_t number = get(bytes, at + 4, 4);
+      if (contents.entries.empty() || contents.entries.back().file != *withdrawn ||
+          contents.entries.back().number != number) {
+        throw damagedAt(at, "withdraws a write that is not the one before it");
+      }
+      contents.entries.pop_back();
+      return at + kEndMark;
+    }
+  }
+  if (left < kEntryHead) {
+    // Cut inside its head: nothing is known of it but that it was begun.
+    contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
+    return bytes.size();
+  }
+  const std::optional<JournalFile> code = journalFileOf(bytes[at]);
+  const std::size_t length = code ? journalRecordLength(*code) : 0;
+  const std::size_t entrySize = kEntryHead + 2 * length + 4;
+  const std::uint64_t number = get(bytes, at + 4, 4);
+  const bool headSane = code && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
+  if (!headSane) {
+    // A cut leaves what it keeps of a head as it was written: a head that
+    // makes no sense is damage, unless too few bytes follow it for any
+    // entry at all (a tail a crash left unwritten).
+    if (left >= kSmallestEntry) throw damagedAt(at, "is not a record of a data file");
+    contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
+    return bytes.size();
+  }
+  if (number < 1 || number > 32767) {
+    throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
+                  std::to_string(number) + ", which no ship or player has");
+  }
+  if (left < entrySize) {
+    TornEntry torn{at, true, *code, static_cast<std::uint32_t>(number), {}};
+    const std::size_t kept = std::min(left - kEntryHead, length);
+    torn.beforePrefix.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + kept));
+    contents.torn = std::move(torn);
+    return bytes.size();
+  }
+  if (get(bytes, at + entrySize - 4, 4) != crcOf(bytes.data() + at, entrySize - 4)) {
+    throw damagedAt(at, "fails its CRC");
+  }
+  JournalEntry entry;
+  entry.file = *code;
+  entry.number = static_cast<std::uint32_t>(number);
+  entry.lengthBefore = get(bytes, at + 8, 8);
+  entry.before.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length));
+  entry.after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + 2 * length));
+  contents.entries.push_back(std::move(entry));
+  return at + entrySize;
+}
+
+}  // namespace
+
 JournalContents readJournal(FileSystem& files, const std::string& name) {
   std::unique_ptr<RandomFile> file;
   if (int error = files.openRecordFile(name, true, &file); error != 0) {
@@ -174,88 +266,7 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
                      ", which this program does not know; nothing was put back");
   }
 
-  std::size_t at = kJournalHeaderSize;
-  const auto damagedAt = [&](std::size_t offset, const std::string& what) {
-    return damaged("entry " + std::to_string(contents.entries.size() + 1) + " at offset " + std::to_string(offset) +
-                   " " + what);
-  };
-  constexpr std::size_t kSmallestEntry = kEntryHead + 2 * ShipRecord::kLength + 4;
-  constexpr std::size_t kEndMark = kEntryHead + 4;
-  while (at < bytes.size()) {
-    const std::size_t left = bytes.size() - at;
-    if (bytes[at] == 0 && left >= kEndMark && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                                          bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
-                                                          [](std::uint8_t b) { return b == 0; })) {
-      if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
-        throw damagedAt(at, "fails its CRC");
-      }
-      if (left > kEndMark) {
-        throw damaged("bytes follow its end mark at offset " + std::to_string(at));
-      }
-      contents.ended = true;
-      break;
-    }
-    if ((bytes[at] & 0x80) != 0 && left >= kEndMark) {
-      const std::optional<JournalFile> withdrawn = journalFileOf(static_cast<std::uint8_t>(bytes[at] & 0x7F));
-      const bool sane = withdrawn && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == 0 && get(bytes, at + 8, 8) == 0;
-      if (sane) {
-        if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
-          throw damagedAt(at, "fails its CRC");
-        }
-        const std::uint64_t number = get(bytes, at + 4, 4);
-        if (contents.entries.empty() || contents.entries.back().file != *withdrawn ||
-            contents.entries.back().number != number) {
-          throw damagedAt(at, "withdraws a write that is not the one before it");
-        }
-        contents.entries.pop_back();
-        at += kEndMark;
-        continue;
-      }
-    }
-    if (left < kEntryHead) {
-      // Cut inside its head: nothing is known of it but that it was begun.
-      contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
-      break;
-    }
-    const std::optional<JournalFile> code = journalFileOf(bytes[at]);
-    const std::size_t length = code ? journalRecordLength(*code) : 0;
-    const std::size_t entrySize = kEntryHead + 2 * length + 4;
-    const std::uint64_t number = get(bytes, at + 4, 4);
-    const bool headSane = code && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == length;
-    if (!headSane) {
-      // A cut leaves what it keeps of a head as it was written: a head that
-      // makes no sense is damage, unless too few bytes follow it for any
-      // entry at all (a tail a crash left unwritten).
-      if (left >= kSmallestEntry) throw damagedAt(at, "is not a record of a data file");
-      contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
-      break;
-    }
-    if (number < 1 || number > 32767) {
-      throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
-                    std::to_string(number) + ", which no ship or player has");
-    }
-    if (left < entrySize) {
-      TornEntry torn{at, true, *code, static_cast<std::uint32_t>(number), {}};
-      const std::size_t kept = std::min(left - kEntryHead, length);
-      torn.beforePrefix.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + kept));
-      contents.torn = std::move(torn);
-      break;
-    }
-    if (get(bytes, at + entrySize - 4, 4) != crcOf(bytes.data() + at, entrySize - 4)) {
-      throw damagedAt(at, "fails its CRC");
-    }
-    JournalEntry entry;
-    entry.file = *code;
-    entry.number = static_cast<std::uint32_t>(number);
-    entry.lengthBefore = get(bytes, at + 8, 8);
-    entry.before.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length));
-    entry.after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + length),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + 2 * length));
-    contents.entries.push_back(std::move(entry));
-    at += entrySize;
-  }
+  for (std::size_t at = kJournalHeaderSize; at < bytes.size();) at = readPart(bytes, at, contents, damaged);
   return contents;
 }
 
