@@ -24,34 +24,6 @@ constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
 RepairRun::RepairRun(Platform platform, RunSettings settings)
     : platform_(platform), settings_(std::move(settings)), console_(platform.console) {}
 
-void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names) {
-  for (const std::string& name : names) {
-    const int error = files.lockDirectoryOf(name);
-    if (error == kLockHeld) {
-      throw RunFailure("another repair is at work on these files (it holds the data directory's lock); nothing was "
-                       "done");
-    }
-    if (error != 0) {
-      console.error("cannot lock the directory of " + name + " (" + fileErrorText(error) +
-                    "), so another repair could run at the same time; going on");
-    }
-    std::uint64_t links = 1;
-    if (files.linkCount(name, &links) == 0 && links > 1) {
-      console.error(name + " has " + std::to_string(links) +
-                    " names (hard links): a repair through another of them would not be kept apart from this one");
-    }
-  }
-}
-
-std::vector<std::string> dataFileNamesIn(FileSystem& files) {
-  std::vector<std::string> names;
-  for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
-    std::vector<std::string> found;
-    if (files.findFile(data, &found) == 0 && found.size() == 1) names.push_back(found[0]);
-  }
-  return names;
-}
-
 int RepairRun::run() {
   int status = kExitFailure;
   try {
@@ -202,17 +174,6 @@ bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, const 
     return true;
   }
   return false;
-}
-
-void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names) {
-  for (const std::string& name : names) {
-    FileIdentity id;
-    if (files.identityOf(name, &id) != 0) continue;
-    if (const char* stream = console.takeStreamOff(id)) {
-      throw RunFailure(std::string(stream) + " is the data file " + name +
-                       ", and the console's text would land in its records; nothing was done");
-    }
-  }
 }
 
 void RepairRun::takeCounts() {

@@ -15,6 +15,7 @@
 #include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "platform/platform.h"
+#include "repair/game_files.h"
 
 namespace gx {
 
@@ -50,22 +51,6 @@ struct PlayerInHand {
 // owner code, when its record held a ship, then every player whose record
 // names that ship, in increasing player number.
 using OccupancyList = std::vector<std::int32_t>;
-
-// Keeps two repairs of one game apart, whatever path leads to its files: locks
-// the directory where each of the data files of these names really lies.
-// Throws RunFailure when another holds a lock; says so on the console and
-// goes on when a lock cannot be had at all, or when a file has other names
-// (hard links), through which another repair would not be kept apart.
-void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names);
-
-// The names under which the directory holds the data files, of those it
-// holds under one name.
-std::vector<std::string> dataFileNamesIn(FileSystem& files);
-
-// Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
-// would put the console's text into its records: throws RunFailure when
-// either is one of the files of these names, after taking that stream off.
-void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names);
 
 // One run of the repair, from the banner to the closing line: the file check,
 // the ship and player scans, and the search with its reports and repairs.

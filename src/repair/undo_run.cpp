@@ -11,7 +11,7 @@
 #include "data/undo_journal.h"
 #include "platform/failure.h"
 #include "repair/exit_status.h"
-#include "repair/repair_run.h"
+#include "repair/game_files.h"
 
 namespace gx {
 
