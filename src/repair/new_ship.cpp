@@ -56,18 +56,35 @@ bool takeBackShipNumber(DataFile& players, std::int32_t n, std::uint16_t old) {
   return true;
 }
 
+// The new ship's record: the template's standard ship with its creation
+// stamp, named for the counter (or by the template's own name), owned by
+// player p and placed in his sector, of the maker that draw (a uniform number
+// in [0, 1)) picks.
+ShipRecord buildNewShip(const ShipTemplate& chosen, std::int32_t counter, std::int32_t p, std::uint16_t sector,
+                        std::span<const std::uint8_t> stamp, double draw) {
+  ShipRecord ship;
+  ship.setName(chosen.fixedName != nullptr ? std::string(chosen.fixedName) : "GX Bug Fix #" + numberText(counter));
+  ship.makeStandardShip(chosen.fields, stamp);
+  ship.setOwner(static_cast<std::int16_t>(p));
+  ship.setSector(sector);
+  const int maker = static_cast<int>(std::floor(kMakerChoices * draw));
+  ship.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
+  return ship;
+}
+
 }  // namespace
 
-void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber) {
-  ++newShipCounter_;
-  ShipRecord ship;
-  ship.setName("GX Bug Fix #" + numberText(newShipCounter_));
-
+char RepairRun::askShipTemplate() {
   for (const ShipTemplate& t : kTemplates) printLine(t.menuLine);
   print("Select: ");
   const char key = readChoice("123");
   echoAnswer(key);
-  const ShipTemplate& chosen = kTemplates[key - '1'];
+  return key;
+}
+
+void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber) {
+  ++newShipCounter_;
+  const ShipTemplate& chosen = kTemplates[askShipTemplate() - '1'];
 
   // The game may have moved on while the questions waited: the player is
   // read again, and the new ship built and written from what he is now.
@@ -80,13 +97,9 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
     return;
   }
 
-  if (chosen.fixedName != nullptr) ship.setName(chosen.fixedName);
   const Stamp stamp = timeDateStamp(platform_.clock);
-  ship.makeStandardShip(chosen.fields, stamp);
-  ship.setOwner(static_cast<std::int16_t>(p));
-  ship.setSector(player.record.sector());
-  const int maker = static_cast<int>(std::floor(kMakerChoices * platform_.random.uniform()));
-  ship.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
+  const ShipRecord ship =
+      buildNewShip(chosen, newShipCounter_, p, player.record.sector(), stamp, platform_.random.uniform());
 
   {
     // The new ship and the player's move onto it are one change: no signal

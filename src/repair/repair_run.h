@@ -123,6 +123,8 @@ class RepairRun {
   // meanwhile) and moves him onto it: both records, or neither. Decided on
   // the records as they are at the moment of writing.
   void giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber);
+  // The menu of standard ships: the key of the one chosen, '1' to '3'.
+  char askShipTemplate();
 
   // Prints text and ends the line.
   void printLine(std::string_view text = {});
