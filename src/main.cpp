@@ -11,14 +11,14 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/key_source.h"
-#include "text/keys.h"
-#include "text/names.h"
 #include "platform/process.h"
-#include "repair/random.h"
 #include "platform/terminal.h"
 #include "repair/exit_status.h"
+#include "repair/random.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
+#include "text/keys.h"
+#include "text/names.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_file.h"
 #include "platform/files.h"
 
 namespace gx {
@@ -152,7 +153,7 @@ Options parseOptions(int argc, char** argv) {
     const std::string& path = *options.undoFile;
     const std::size_t slash = path.find_last_of("/\\");
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (const char* data : {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}) {
+    for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
       if (sameButForCase(base, data)) {
         return usageError("the undo journal '" + shown(path) + "' is named like the data file " + data +
                           ", which it would be taken for; name it otherwise");

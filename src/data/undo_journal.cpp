@@ -191,7 +191,7 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
   }
   if (left < kEntryHead) {
     // Cut inside its head: nothing is known of it but that it was begun.
-    contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
+    contents.tornAt = at;
     return bytes.size();
   }
   const std::optional<JournalFile> code = journalFileOf(bytes[at]);
@@ -204,7 +204,7 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
     // makes no sense is damage, unless too few bytes follow it for any
     // entry at all (a tail a crash left unwritten).
     if (left >= kSmallestEntry) throw damagedAt(at, "is not a record of a data file");
-    contents.torn = TornEntry{at, false, JournalFile::kShip, 0, {}};
+    contents.tornAt = at;
     return bytes.size();
   }
   if (number < 1 || number > 32767) {
@@ -212,11 +212,7 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
                   std::to_string(number) + ", which no ship or player has");
   }
   if (left < entrySize) {
-    TornEntry torn{at, true, *code, static_cast<std::uint32_t>(number), {}};
-    const std::size_t kept = std::min(left - kEntryHead, length);
-    torn.beforePrefix.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
-                             bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead + kept));
-    contents.torn = std::move(torn);
+    contents.tornAt = at;
     return bytes.size();
   }
   if (get(bytes, at + entrySize - 4, 4) != crcOf(bytes.data() + at, entrySize - 4)) {

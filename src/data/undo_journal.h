@@ -96,18 +96,9 @@ class UndoJournal {
   std::uint64_t end_ = 0;
 };
 
-// What survives of a last entry that was cut short.
-struct TornEntry {
-  std::uint64_t offset = 0;  // where it begins in the journal
-  bool headWhole = false;    // when false, nothing more is known
-  JournalFile file = JournalFile::kShip;
-  std::uint32_t number = 0;
-  std::vector<std::uint8_t> beforePrefix;  // the first bytes of its before-image
-};
-
 struct JournalContents {
   std::vector<JournalEntry> entries;  // oldest first
-  std::optional<TornEntry> torn;      // the last entry, cut short
+  std::optional<std::uint64_t> tornAt;  // where a last entry cut short begins
   bool ended = false;                 // it ends in its end mark
 };
 

@@ -62,7 +62,7 @@ void RepairRun::printCannotFix(const std::string& name, std::string_view reason)
 
 std::int32_t RepairRun::lowestFreeShip() {
   while (lowestFreeCandidate_ <= shipCount_ && freeShipTable_[lowestFreeCandidate_] == 0) ++lowestFreeCandidate_;
-  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : numberPastTheGamesAppend();
+  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : 0;
 }
 
 std::int32_t RepairRun::numberPastTheGamesAppend() {

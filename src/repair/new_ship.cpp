@@ -144,6 +144,9 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
                        "; looking further");
         freeShipTable_[shipNumber] = 0;
         shipNumber = lowestFreeShip();
+        // Asked only here, where a new ship is written: where the game
+        // appended meanwhile, the number past its ship is free.
+        if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
         if (shipNumber == 0) {
           printCannotFix(nameText(player.record.name()), kNoShipRecords);
           return;

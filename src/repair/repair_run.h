@@ -94,7 +94,8 @@ class RepairRun {
   void fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
   std::int32_t lowestFreeShip();
   // The number just beyond the ship file's end as it is now, where the game
-  // appended since the scan and no active player is aboard it; else 0.
+  // appended since the scan and no active player is aboard it; else 0. Asked
+  // when a new ship's number is taken, not for every occupant judged.
   std::int32_t numberPastTheGamesAppend();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(const std::string& name, std::string_view reason);

@@ -159,6 +159,8 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
     static constexpr std::uint8_t kInUse[] = {1};
     try {
       shipFile_->writeField(i, ShipRecord::kInUse, kInUse);
+    } catch (const WriteNotBegun&) {
+      throw;  // nothing reached the record, and the game may have written it since
     } catch (const RunFailure& failure) {
       // A failed write may still have reached the file.
       std::string message = failure.what();

@@ -215,9 +215,8 @@ Chains chainsOf(const std::vector<JournalEntry>& entries) {
 void Undo::sayWhatTheJournalLacks(const JournalContents& journal, const std::string& journalName) {
   // A last entry cut short: its record write never started, as each entry is
   // made durable before its write begins.
-  if (journal.torn) {
-    console_.error("the undo journal " + journalName + "'s last entry, at offset " +
-                   std::to_string(journal.torn->offset) +
+  if (journal.tornAt) {
+    console_.error("the undo journal " + journalName + "'s last entry, at offset " + std::to_string(*journal.tornAt) +
                    ", was cut off before its record write began, so it is left out");
   }
   if (!journal.ended) {
