@@ -1,13 +1,16 @@
 // The floor: the least a run can cost. It opens the three data files, does
 // the record reads and writes of a script one at a time (pread; pwrite and
 // fdatasync), and writes as many bytes to standard output as the program
-// printed.
+// printed. For each of KEYS questions it pays what a question costs: the
+// text so far written out before the key is read, the key read from
+// standard input as one byte, and the answer written out after it.
 //
-//   gxfloor SCRIPT OUTPUT-BYTES   (in the data directory)
+//   gxfloor SCRIPT OUTPUT-BYTES [KEYS]   (in the data directory)
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +32,8 @@ std::uint64_t get(const std::vector<std::uint8_t>& in, std::size_t at, int width
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gxfloor SCRIPT OUTPUT-BYTES\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: gxfloor SCRIPT OUTPUT-BYTES [KEYS]\n");
     return 64;
   }
   std::vector<std::uint8_t> script;
@@ -64,7 +67,18 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<char> out(65536, '.');
-  for (long long left = std::atoll(argv[2]); left > 0;) {
+  long long left = std::atoll(argv[2]);
+  const long long keys = argc == 4 ? std::atoll(argv[3]) : 0;
+  for (long long k = 0; k < keys; ++k) {
+    const long long part = std::min<long long>(left / (keys - k + 1), static_cast<long long>(out.size()));
+    if (::write(STDOUT_FILENO, out.data(), static_cast<std::size_t>(part)) < 0) die("write");
+    char key = 0;
+    if (::read(STDIN_FILENO, &key, 1) != 1) die("read");
+    const long long echo = std::min<long long>(left - part, 3);
+    if (::write(STDOUT_FILENO, out.data(), static_cast<std::size_t>(echo)) < 0) die("write");
+    left -= part + echo;
+  }
+  while (left > 0) {
     const std::size_t n = left < 65536 ? static_cast<std::size_t>(left) : out.size();
     if (::write(STDOUT_FILENO, out.data(), n) < 0) die("write");
     left -= static_cast<long long>(n);

@@ -2,10 +2,11 @@
 // same record reads and writes and nothing else) and the raw floor (one
 // sequential read of the same files), each the median of several runs.
 //
-//   gxbench [--runs N] [--dir DIR] [SET...]
+//   gxbench [--runs N] [--dir DIR] [--keep] [SET...]
 //
 // SET is clean, crowded, reported or repaired; all four when none is named.
-// The data sets are written into DIR (default: a new directory under /tmp).
+// The data sets are written into DIR (default: a new directory under /tmp),
+// which is removed at the end unless --keep is given.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -71,6 +72,7 @@ struct Measured {
   std::size_t reads = 0;
   std::size_t writes = 0;
   std::uintmax_t outBytes = 0;
+  std::size_t keys = 0;
 };
 
 void restore(const std::string& pristine, const std::string& dir) {
@@ -90,6 +92,7 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   // The records the run reads and writes, from one run in-process.
   restore(pristine, dir);
   Measured m;
+  m.keys = set.keys.size();
   {
     int error = 0;
     const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
@@ -122,8 +125,8 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
     restore(pristine, dir);
     program.push_back(timed({GXSHPFIX_PROGRAM}, dir, base + "/keys", "", &status));
     restore(pristine, dir);
-    floor.push_back(
-        timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes)}, dir, "", "", &status));
+    floor.push_back(timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes), std::to_string(m.keys)},
+                          dir, base + "/keys", "", &status));
     raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
   }
   m.program = median(program);
@@ -163,6 +166,7 @@ UndoMeasured measureUndo(const bench::DataSet& set, const std::string& base, int
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool keep = false;
   std::string base;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
@@ -171,6 +175,8 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++k]));
     } else if (arg == "--dir" && k + 1 < argc) {
       base = argv[++k];
+    } else if (arg == "--keep") {
+      keep = true;
     } else {
       names.push_back(arg);
     }
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
   for (const std::string& line : summary) std::printf("%s\n", line.c_str());
-  std::printf("(medians of %d runs; data in %s)\n", runs, base.c_str());
-  fs::remove_all(base);
+  std::printf("(medians of %d runs; data in %s%s)\n", runs, base.c_str(), keep ? ", kept" : "");
+  if (!keep) fs::remove_all(base);
   return 0;
 }

@@ -1,5 +1,5 @@
-// Micro-benchmarks of the run's steps on the clean data set, in-process, so
-// that a slow step can be found without guessing.
+// Micro-benchmarks of the run's scans and of the whole run on the clean data
+// set, in-process, so that a slow step can be found without guessing.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,21 +8,11 @@
 #include "datasets.h"
 #include "fake_platform.h"
 #include "repair/repair_run.h"
+#include "repair/scan.h"
 #include "temp_dir.h"
 #include "text/formatters.h"
 
 namespace gx {
-
-// Reaches the run's phases one by one.
-struct RepairRunProbe {
-  static void open(RepairRun& run) {
-    run.openFiles();
-    run.takeCounts();
-  }
-  static void scanShips(RepairRun& run) { run.scanShips(); }
-  static void scanPlayers(RepairRun& run) { run.scanPlayers(); }
-  static void searchProblems(RepairRun& run) { run.searchProblems(); }
-};
 
 namespace {
 
@@ -42,50 +32,34 @@ CleanSet& cleanSet() {
   return set;
 }
 
-// A run on the clean set, ready for its phases.
-struct Run {
-  Run() : keys(bytes), clock(testing::sampleTime()), random({0.5}),
-          run({*cleanSet().files, console, keys, clock, random}) {
-    RepairRunProbe::open(run);
-  }
-  testing::CaptureConsole console;
-  testing::ScriptedBytes bytes{""};
-  KeyReader keys;
-  FixedClock clock;
-  testing::ListedRandom random;
-  RepairRun run;
+// The clean set's ship and player files, opened for reading.
+struct Files {
+  Files()
+      : ships(openDataFile(*cleanSet().files, kShipFileName, ShipRecord::kLength, "ship", true)),
+        players(openDataFile(*cleanSet().files, kUserFileName, PlayerRecord::kLength, "player", true)),
+        counts{static_cast<std::int32_t>(ships.fileLength() / ShipRecord::kLength),
+               static_cast<std::int32_t>(players.fileLength() / PlayerRecord::kLength) - 1} {}
+  DataFile ships;
+  DataFile players;
+  GameCounts counts;
 };
 
 void BM_ScanShips(benchmark::State& state) {
-  for (auto _ : state) {
-    Run r;
-    RepairRunProbe::scanShips(r.run);
-  }
+  Files files;
+  for (auto _ : state) benchmark::DoNotOptimize(scanShips(files.ships, files.counts));
 }
 BENCHMARK(BM_ScanShips)->Unit(benchmark::kMillisecond);
 
 void BM_ScanPlayers(benchmark::State& state) {
+  Files files;
   for (auto _ : state) {
     state.PauseTiming();
-    Run r;
-    RepairRunProbe::scanShips(r.run);
+    ShipScan ships = scanShips(files.ships, files.counts);
     state.ResumeTiming();
-    RepairRunProbe::scanPlayers(r.run);
+    benchmark::DoNotOptimize(scanPlayers(files.players, std::move(ships)));
   }
 }
 BENCHMARK(BM_ScanPlayers)->Unit(benchmark::kMillisecond);
-
-void BM_SearchProblems(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    Run r;
-    RepairRunProbe::scanShips(r.run);
-    RepairRunProbe::scanPlayers(r.run);
-    state.ResumeTiming();
-    RepairRunProbe::searchProblems(r.run);
-  }
-}
-BENCHMARK(BM_SearchProblems)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun(benchmark::State& state) {
   for (auto _ : state) {

@@ -16,6 +16,13 @@ class RecordBytes {
  public:
   static constexpr std::size_t kLength = Length;
 
+  // Every byte NUL.
+  RecordBytes() : bytes_{} {}
+  // For a record that a read is about to fill, every byte of it (the scans
+  // read tens of thousands): its bytes are not set first.
+  struct ToBeRead {};
+  explicit RecordBytes(ToBeRead) {}
+
   std::span<std::uint8_t, Length> bytes() { return bytes_; }
   std::span<const std::uint8_t, Length> bytes() const { return bytes_; }
 
@@ -51,7 +58,7 @@ class RecordBytes {
     return std::span<const std::uint8_t>(bytes_).subspan(offset, width);
   }
 
-  std::array<std::uint8_t, Length> bytes_{};
+  std::array<std::uint8_t, Length> bytes_;
 };
 
 // Every record begins with its name: a counted text of 41 characters.

@@ -8,6 +8,8 @@ namespace gx {
 // the rest is carried.
 class PlayerRecord : public RecordBytes<1426> {
  public:
+  using RecordBytes::RecordBytes;
+
   static constexpr std::size_t kName = 0;
   static constexpr std::size_t kLossMark = 86;
   static constexpr std::size_t kSector = 1401;

@@ -15,6 +15,11 @@ FdConsole::FdConsole(int outFd, int errFd, NameView view) : outFd_(outFd), errFd
 
 std::string FdConsole::showName(std::string_view name) { return names_(name); }
 
+void FdConsole::printName(std::string_view name) {
+  names_.appendTo(pending_, name);
+  if (pending_.size() >= kFlushThreshold) flush();
+}
+
 void FdConsole::print(std::string_view text) {
   pending_.append(text);
   if (pending_.size() >= kFlushThreshold) flush();
@@ -37,13 +42,17 @@ void FdConsole::printText(std::string_view text) { print(withTextLineEnds(text))
 
 void FdConsole::flush() {
   if (pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);
-  const std::size_t end = out.rfind('\n');
-  lastLine_ = end == std::string::npos ? lastLine_ + out : out.substr(end + 1);
-  if (int error = writeAll(outFd_, out); error != 0) {
-    throw RunFailure("cannot write to standard output: " + fileErrorText(error));
+  // pending_ keeps its storage for the next lines: a run flushes at every
+  // question.
+  const std::size_t end = pending_.rfind('\n');
+  if (end == std::string::npos) {
+    lastLine_ += pending_;
+  } else {
+    lastLine_.assign(pending_, end + 1);
   }
+  const int error = writeAll(outFd_, pending_);
+  pending_.clear();
+  if (error != 0) throw RunFailure("cannot write to standard output: " + fileErrorText(error));
 }
 
 const char* FdConsole::takeStreamOff(const FileIdentity& file) {

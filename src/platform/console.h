@@ -32,6 +32,8 @@ class Console {
     static const NameTranslator stream(NameView::kStream);
     return stream(name);
   }
+  // Appends a stored name to standard output as showName shows it.
+  virtual void printName(std::string_view name) { print(showName(name)); }
   // The console's stream that writes into this file, "standard output" or
   // "standard error", if any. From then on the console writes nothing more
   // into that file: what is pending for it is dropped, and messages go to
@@ -51,6 +53,7 @@ class FdConsole : public Console {
   void bell() override;
   void error(std::string_view message) override;
   std::string showName(std::string_view name) override;
+  void printName(std::string_view name) override;
   const char* takeStreamOff(const FileIdentity& file) override;
   // On a terminal, shows the line that waits for its answer once more, on a
   // line of its own (after Ctrl-Z and fg, the shell has written since).

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "repair/repair_run.h"
 #include "text/formatters.h"
 
@@ -6,7 +8,8 @@ namespace gx {
 // Offers every active occupant of the ship in hand who may not stay aboard a
 // new ship of his own. The ship in hand itself is never written: its active
 // occupants keep its number from being free.
-void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
+void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants,
+                               GameScan& scan) {
   for (const std::int32_t p : activeOccupants) {
     const PlayerInHand now = readPlayerStatus(p);
     const PlayerRecord& player = now.record;
@@ -15,27 +18,28 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
     if (stays) continue;
 
-    const std::string name = nameText(player.name());
     // A ship in sector 0 counts as deleted: a new ship there would be
     // reported again on every later run.
     if (player.sector() == 0) {
-      printCannotFix(name, "*** The player is in sector 0, where a new ship would count as deleted ***");
+      printCannotFix(player.name(), "*** The player is in sector 0, where a new ship would count as deleted ***");
       continue;
     }
-    const std::int32_t shipNumber = lowestFreeShip();
+    const std::int32_t shipNumber = scan.freeShips.lowest();
     if (shipNumber == 0) {
-      printCannotFix(name, kNoShipRecords);
+      printCannotFix(player.name(), kNoShipRecords);
       continue;
     }
-    if (cannotWrite({&*shipFile_, &*playerFile_}, &name)) continue;
+    if (cannotWrite({&*shipFile_, &*playerFile_}, player.name())) continue;
     // Nor is he asked when, with the game going on, the records as they are
     // now no longer give him a new ship.
     if (!noNewShipReason(i, p, now).empty()) continue;
     printLine();
-    print("Do you want to give " + name + " a new ship? (Y/N) ");
+    print("Do you want to give ");
+    printName(player.name());
+    print(" a new ship? (Y/N) ");
     const char key = readChoice("YN");
     echoAnswer(key);
-    if (key == 'Y') giveNewShip(i, p, shipNumber);
+    if (key == 'Y') giveNewShip(i, p, shipNumber, scan);
   }
 }
 
@@ -54,37 +58,30 @@ std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const Pla
   return "";
 }
 
-void RepairRun::printCannotFix(const std::string& name, std::string_view reason) {
+void RepairRun::printCannotFix(std::span<const std::uint8_t> name, std::string_view reason) {
   printLine();
-  printLine("*** Cannot fix ship belonging to " + name + " ***");
+  print("*** Cannot fix ship belonging to ");
+  printName(name);
+  printLine(" ***");
   printLine(reason);
 }
 
-std::int32_t RepairRun::lowestFreeShip() {
-  while (lowestFreeCandidate_ <= shipCount_ && freeShipTable_[lowestFreeCandidate_] == 0) ++lowestFreeCandidate_;
-  return lowestFreeCandidate_ <= shipCount_ ? lowestFreeCandidate_ : 0;
-}
-
-std::int32_t RepairRun::numberPastTheGamesAppend() {
+std::int32_t RepairRun::numberPastTheGamesAppend(FreeShips& freeShips, std::span<const std::int32_t> aboardNoShip) {
   // Where the game appended ships since the scan, the number just beyond the
   // file's end is free, as the one beyond the end at the scan was; the run's
   // own append makes no number free.
   const std::uint64_t length = shipFile_->fileLength();
   if (length % ShipRecord::kLength != 0) return 0;
   const std::uint64_t beyond = length / ShipRecord::kLength;
-  const auto tables = static_cast<std::uint64_t>(freeShipTable_.size());
-  if (beyond < tables || beyond > 32767) return 0;
+  if (beyond > static_cast<std::uint64_t>(INT32_MAX)) return 0;
   const auto n = static_cast<std::int32_t>(beyond);
-  if (builtThisRun_[static_cast<std::size_t>(n - 1)] && beyond == tables) return 0;
+  if (!freeShips.mayOpenPastEnd(n)) return 0;
   // Nor may an active player be aboard it.
-  for (const std::int32_t p : aboardNoShip_) {
+  for (const std::int32_t p : aboardNoShip) {
     const PlayerInHand player = readPlayerStatus(p);
     if (player.status.isActive() && player.record.shipNumber() == n) return 0;
   }
-  freeShipTable_.resize(static_cast<std::size_t>(n) + 1, 0);
-  builtThisRun_.resize(static_cast<std::size_t>(n) + 1, false);
-  freeShipTable_[static_cast<std::size_t>(n)] = 1;
-  lowestFreeCandidate_ = n;
+  freeShips.openPastEnd(n);
   return n;
 }
 

@@ -3,6 +3,7 @@
 // What a repair and an undo both do with the game's data files before they
 // write: keep other repairs away, and refuse a console that writes into them.
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "platform/files.h"
 
 namespace gx {
+
+// The names under which the directory holds GXCORP.DAT, GXSHIP.DAT and
+// GXUSER.DAT, in that order.
+using DataFileNames = std::array<std::string, 3>;
 
 // Keeps two repairs of one game apart, whatever path leads to its files: locks
 // the directory where each of the data files of these names really lies.

@@ -42,14 +42,30 @@ const std::array<const char*, 30> MakerNameTable = {
     "",
 };
 
-std::string className(std::uint8_t code) {
-  if (code < ClassNameTable.size()) return ClassNameTable[code];
-  return "<<Unknown class " + std::to_string(code) + ">>";
+namespace {
+
+// The text for every one of the 256 codes, made once.
+using CodeTexts = std::array<std::string, 256>;
+
+template <std::size_t N>
+CodeTexts codeTexts(const std::array<const char*, N>& table, const char* unknown, const char* after) {
+  CodeTexts texts;
+  for (std::size_t code = 0; code < texts.size(); ++code) {
+    texts[code] = code < N ? table[code] : unknown + std::to_string(code) + after;
+  }
+  return texts;
 }
 
-std::string makerName(std::uint8_t code) {
-  if (code < MakerNameTable.size()) return MakerNameTable[code];
-  return "<<Unknown maker " + std::to_string(code) + ">> ";
+}  // namespace
+
+const std::string& className(std::uint8_t code) {
+  static const CodeTexts texts = codeTexts(ClassNameTable, "<<Unknown class ", ">>");
+  return texts[code];
+}
+
+const std::string& makerName(std::uint8_t code) {
+  static const CodeTexts texts = codeTexts(MakerNameTable, "<<Unknown maker ", ">> ");
+  return texts[code];
 }
 
 }  // namespace gx

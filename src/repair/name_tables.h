@@ -12,7 +12,7 @@ extern const std::array<const char*, 20> ClassNameTable;
 extern const std::array<const char*, 30> MakerNameTable;
 
 // The text shown for a code; a code beyond its table shows the code itself.
-std::string className(std::uint8_t code);
-std::string makerName(std::uint8_t code);
+const std::string& className(std::uint8_t code);
+const std::string& makerName(std::uint8_t code);
 
 }  // namespace gx

@@ -82,7 +82,7 @@ char RepairRun::askShipTemplate() {
   return key;
 }
 
-void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber) {
+std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber, GameScan& scan) {
   ++newShipCounter_;
   const ShipTemplate& chosen = kTemplates[askShipTemplate() - '1'];
 
@@ -94,7 +94,7 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
   const auto noNewShip = [&](const std::string& why) { printLine("*** No new ship for " + name + ": " + why + " ***"); };
   if (const std::string why = noNewShipReason(i, p, player); !why.empty()) {
     noNewShip(why);
-    return;
+    return 0;
   }
 
   const Stamp stamp = timeDateStamp(platform_.clock);
@@ -142,14 +142,14 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
         console_.error("ship " + numberText(shipNumber) +
                        (fits ? " was taken by another writer since the scan" : " lies past the ship file's end now") +
                        "; looking further");
-        freeShipTable_[shipNumber] = 0;
-        shipNumber = lowestFreeShip();
+        scan.freeShips.take(shipNumber);
+        shipNumber = scan.freeShips.lowest();
         // Asked only here, where a new ship is written: where the game
         // appended meanwhile, the number past its ship is free.
-        if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
+        if (shipNumber == 0) shipNumber = numberPastTheGamesAppend(scan.freeShips, scan.aboardNoShip);
         if (shipNumber == 0) {
-          printCannotFix(nameText(player.record.name()), kNoShipRecords);
-          return;
+          printCannotFix(player.record.name(), kNoShipRecords);
+          return 0;
         }
       }
       // The ship is durable, which takes its time: the player is judged once
@@ -159,7 +159,7 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       if (const std::string why = noNewShipReason(i, p, now); !why.empty()) {
         takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
         noNewShip(why + "; the new ship " + numberText(shipNumber) + " was taken back");
-        return;
+        return 0;
       }
       playerFile_->writeField(p, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(shipNumber)));
     } catch (const RunFailure& failure) {
@@ -178,8 +178,7 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
       }
       throw RunFailure(message);
     }
-    freeShipTable_[shipNumber] = 0;
-    builtThisRun_[shipNumber] = true;
+    scan.freeShips.built(shipNumber);
     // Reported only once both records are durable, and always once they are.
     reportWritten({"Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
                        className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ",
@@ -187,6 +186,7 @@ void RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNum
                   "the new ship " + numberText(shipNumber) + " and player " + numberText(p) +
                       "'s move onto it were written");
   }
+  return shipNumber;
 }
 
 }  // namespace gx

@@ -1,7 +1,10 @@
 #include "repair/repair_run.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
+#include "data/counted_text.h"
 #include "platform/failure.h"
 #include "repair/exit_status.h"
 #include "text/choice_prompt.h"
@@ -60,29 +63,30 @@ int RepairRun::runSteps() {
     return kExitUsage;
   }
   printBanner();
-  if (!checkFiles()) return kExitFileCheck;
-  refuseConsoleOnDataFiles(platform_.files, console_, dataFileNames_);
-  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, dataFileNames_);
+  const std::optional<DataFileNames> names = checkFiles();
+  if (!names) return kExitFileCheck;
+  refuseConsoleOnDataFiles(platform_.files, console_, *names);
+  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, *names);
   if (settings_.journalFiles != nullptr) {
     journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
   }
-  openFiles();
+  openFiles(*names);
   warnReadOnlyFiles();
-  takeCounts();
+  const GameCounts counts = takeCounts();
 
   print("Scanning ship data file ... ");
-  scanShips();
+  ShipScan ships = scanShips(*shipFile_, counts);
   printLine("done.");
 
   print("Scanning user data file ... ");
-  scanPlayers();
+  GameScan scan = scanPlayers(*playerFile_, std::move(ships));
   printLine("done.");
   printLine();
 
-  // Nothing has been written since the counts were taken, so shipCount_ holds.
+  // Nothing has been written since the counts were taken, so they hold.
   printLine("Searching for problems ...");
-  searchProblems();
-  reportPlayersAboardNoShip();
+  searchProblems(scan);
+  reportPlayersAboardNoShip(scan);
 
   if (problemCount_ == 0) printLine("No problems found");
   printLine();
@@ -106,34 +110,35 @@ void RepairRun::printBanner() {
   printLine();
 }
 
-bool RepairRun::checkFiles() {
+std::optional<DataFileNames> RepairRun::checkFiles() {
   const char* names[] = {kCorpFileName, kShipFileName, kUserFileName};
+  DataFileNames found;
   for (std::size_t k = 0; k < 3; ++k) {
     try {
-      dataFileNames_[k] = findDataFile(platform_.files, names[k]);
-      if (int error = checkDataFile(platform_.files, dataFileNames_[k]); error != 0) {
-        throw RunFailure("cannot open " + dataFileNames_[k] + ": " + fileErrorText(error));
+      found[k] = findDataFile(platform_.files, names[k]);
+      if (int error = checkDataFile(platform_.files, found[k]); error != 0) {
+        throw RunFailure("cannot open " + found[k] + ": " + fileErrorText(error));
       }
     } catch (const RunFailure& failure) {
       printLine(std::string("ABORT: Could not open file ") + names[k]);
       console_.error(failure.what());
-      return false;
+      return std::nullopt;
     }
   }
   try {
-    refuseOneFileUnderTwoNames(platform_.files, dataFileNames_);
+    refuseOneFileUnderTwoNames(platform_.files, found);
   } catch (const RunFailure& failure) {
     console_.error(failure.what());
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return found;
 }
 
-void RepairRun::openFiles() {
+void RepairRun::openFiles(const DataFileNames& names) {
   const bool readOnly = settings_.checkOnly;
-  corpFile_.emplace(openDataFile(platform_.files, dataFileNames_[0], CorpRecord::kLength, "corporation", readOnly));
-  shipFile_.emplace(openDataFile(platform_.files, dataFileNames_[1], ShipRecord::kLength, "ship", readOnly));
-  playerFile_.emplace(openDataFile(platform_.files, dataFileNames_[2], PlayerRecord::kLength, "player", readOnly));
+  corpFile_.emplace(openDataFile(platform_.files, names[0], CorpRecord::kLength, "corporation", readOnly));
+  shipFile_.emplace(openDataFile(platform_.files, names[1], ShipRecord::kLength, "ship", readOnly));
+  playerFile_.emplace(openDataFile(platform_.files, names[2], PlayerRecord::kLength, "player", readOnly));
   if (journal_) {
     shipFile_->attachJournal(journal_.get(), JournalFile::kShip);
     playerFile_->attachJournal(journal_.get(), JournalFile::kPlayer);
@@ -159,13 +164,13 @@ void RepairRun::warnReadOnlyFiles() {
   }
 }
 
-bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, const std::string* player) {
+bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, std::span<const std::uint8_t> playerName) {
   if (settings_.checkOnly) return false;
   for (const DataFile* file : files) {
     if (file->writeRefusal() == 0) continue;
     const std::string reason = "*** Cannot fix: " + file->name() + " cannot be written ***";
-    if (player != nullptr) {
-      printCannotFix(*player, reason);
+    if (!playerName.empty()) {
+      printCannotFix(playerName, reason);
     } else {
       printLine();
       printLine(reason);
@@ -176,7 +181,7 @@ bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, const 
   return false;
 }
 
-void RepairRun::takeCounts() {
+GameCounts RepairRun::takeCounts() {
   const std::uint64_t shipBytes = shipFile_->fileLength();
   const std::uint64_t playerBytes = playerFile_->fileLength();
   const std::int64_t ships = static_cast<std::int64_t>(shipBytes / ShipRecord::kLength);
@@ -205,8 +210,7 @@ void RepairRun::takeCounts() {
                    std::to_string(record - length % record) + (record - length % record == 1 ? " byte" : " bytes") +
                    (file == &*shipFile_ ? "; no new ship is written over it" : ""));
   }
-  shipCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount));
-  playerCount_ = static_cast<std::int32_t>(players);
+  return {static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount)), static_cast<std::int32_t>(players)};
 }
 
 char RepairRun::readChoice(std::string_view allowed) {
@@ -228,5 +232,13 @@ void RepairRun::printLine(std::string_view text) {
 }
 
 std::string RepairRun::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }
+
+void RepairRun::printNumber(std::int32_t n) {
+  char digits[12];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), n);
+  print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void RepairRun::printName(std::span<const std::uint8_t> field) { console_.printName(countedText(field)); }
 
 }  // namespace gx

@@ -1,5 +1,7 @@
+#include "repair/scan.h"
+
+#include "data/ship_record.h"
 #include "platform/failure.h"
-#include "repair/repair_run.h"
 #include "text/formatters.h"
 
 namespace gx {
@@ -19,34 +21,47 @@ void checkListable(std::int32_t n, Subject&& subject) {
 
 }  // namespace
 
-void RepairRun::scanShips() {
-  occupancyLists_.assign(static_cast<std::size_t>(shipCount_) + 1, OccupancyList());
-  freeShipTable_.assign(static_cast<std::size_t>(shipCount_) + 1, 0);
-  builtThisRun_.assign(static_cast<std::size_t>(shipCount_) + 1, false);
-  emptyAtScan_.assign(static_cast<std::size_t>(shipCount_) + 1, true);
-  aboardNoShip_.clear();
+PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
+  PlayerInHand player(PlayerRecord::ToBeRead{});
+  if (p <= 0) {
+    player.record = PlayerRecord();
+    return player;
+  }
+  players.readRecord(p, player.record.bytes());
+  player.status.empty = player.record.isEmpty();
+  player.status.deleted = player.record.isDeleted();
+  player.status.shipDestroyed = player.record.isShipDestroyed();
+  return player;
+}
+
+ShipScan scanShips(DataFile& ships, GameCounts counts) {
+  const std::int32_t n = counts.ships;
+  ShipScan scan{counts, OccupancyLists(n), FreeShips(n), std::vector<bool>(static_cast<std::size_t>(n) + 1, true)};
   ShipRecord ship;
-  for (std::int32_t i = 1; i <= shipCount_; ++i) {
-    shipFile_->readRecord(i, ship.bytes());
+  for (std::int32_t i = 1; i <= n; ++i) {
+    ships.readRecord(i, ship.bytes());
     if (!ship.isEmpty()) {
-      emptyAtScan_[i] = false;
+      scan.emptyAtScan[static_cast<std::size_t>(i)] = false;
       checkListable(ship.owner(), [&] {
-        return "ship " + numberText(i) + " of " + shipFile_->name() + " (at byte " +
+        return "ship " + numberText(i) + " of " + ships.name() + " (at byte " +
                std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
                numberText(ship.owner());
       });
-      occupancyLists_[i].push_back(ship.owner());
+      scan.occupancy.addOwner(i, ship.owner());
     }
-    if (ship.isFree()) freeShipTable_[i] = 1;
+    if (ship.isFree()) scan.freeShips.markFree(i);
   }
   // A last record cut short (the tail of another writer's append, it may be)
   // holds bytes that are no one's to overwrite.
-  if (shipCount_ > 0 && shipFile_->fileLength() % ShipRecord::kLength != 0) freeShipTable_[shipCount_] = 0;
+  if (n > 0 && ships.fileLength() % ShipRecord::kLength != 0) scan.freeShips.take(n);
+  return scan;
 }
 
-void RepairRun::scanPlayers() {
-  for (std::int32_t p = 1; p <= playerCount_; ++p) {
-    const PlayerInHand player = readPlayerStatus(p);
+GameScan scanPlayers(DataFile& players, ShipScan ships) {
+  GameScan scan{ships.counts, std::move(ships.occupancy), std::move(ships.freeShips), {}};
+  const std::int32_t shipCount = scan.counts.ships;
+  for (std::int32_t p = 1; p <= scan.counts.players; ++p) {
+    const PlayerInHand player = readPlayerStatus(players, p);
     // An empty record holds no player, whatever ship number its bytes hold;
     // a player whose ship was destroyed is aboard nothing.
     if (player.record.isEmpty() || player.status.shipDestroyed) continue;
@@ -54,29 +69,23 @@ void RepairRun::scanPlayers() {
     // Ship number 0 means no ship. An active player aboard a number that
     // holds no ship (past the ships visited, or an empty record) is lost to
     // the search: he is reported after it.
-    if (s != 0 && player.status.isActive() && (s > shipCount_ || emptyAtScan_[s])) aboardNoShip_.push_back(p);
+    if (s != 0 && player.status.isActive() && (s > shipCount || ships.emptyAtScan[static_cast<std::size_t>(s)])) {
+      scan.aboardNoShip.push_back(p);
+    }
     // A number beyond the ship file names no ship that the search visits.
-    if (s == 0 || s > shipCount_) continue;
+    if (s == 0 || s > shipCount) continue;
     checkListable(p, [&] {
-      return "player " + numberText(p) + " of " + playerFile_->name() + " (at byte " +
+      return "player " + numberText(p) + " of " + players.name() + " (at byte " +
              std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
              ", and his number is " + numberText(p);
     });
-    occupancyLists_[s].push_back(p);
+    scan.occupancy.addPlayer(s, p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
-    if (player.status.isActive()) freeShipTable_[s] = 0;
+    if (player.status.isActive()) scan.freeShips.take(s);
   }
-}
-
-PlayerInHand RepairRun::readPlayerStatus(std::int32_t p) {
-  PlayerInHand player;
-  if (p <= 0) return player;
-  playerFile_->readRecord(p, player.record.bytes());
-  player.status.empty = player.record.isEmpty();
-  player.status.deleted = player.record.isDeleted();
-  player.status.shipDestroyed = player.record.isShipDestroyed();
-  return player;
+  scan.occupancy.seal();
+  return scan;
 }
 
 }  // namespace gx

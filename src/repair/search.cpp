@@ -17,22 +17,22 @@ constexpr const char* kErrorDeleted = "ERROR: This ship is deleted but has an ac
 
 }  // namespace
 
-void RepairRun::searchProblems() {
-  for (std::int32_t i = 1; i <= shipCount_; ++i) judgeShip(i);
+void RepairRun::searchProblems(GameScan& scan) {
+  for (std::int32_t i = 1; i <= scan.counts.ships; ++i) judgeShip(i, scan);
 }
 
-void RepairRun::judgeShip(std::int32_t i) {
+void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   // A ship this run built is consistent by construction: its owner is the
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
-  if (builtThisRun_[i]) return;
+  if (scan.freeShips.builtThisRun(i)) return;
   ShipRecord ship;
   shipFile_->readRecord(i, ship.bytes());
   if (ship.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
-  const OccupancyList& list = occupancyLists_[i];
+  const OccupancyList list = scan.occupancy[i];
 
   // All three problems are decided here, once, before anything is printed or repaired.
   const bool notOccupiedByOwner =
@@ -53,24 +53,24 @@ void RepairRun::judgeShip(std::int32_t i) {
   if (crowded) {
     printLine(kErrorCrowded);
     ++problemCount_;
-    fixCrowdedShip(i, ship, activeOccupantList);
+    fixCrowdedShip(i, ship, activeOccupantList, scan);
   }
   if (deletedWithPlayer) {
     printLine(kErrorDeleted);
     ++problemCount_;
-    offerUndelete(i, ship);
+    offerUndelete(i, ship, scan.freeShips);
   }
 }
 
-void RepairRun::reportPlayersAboardNoShip() {
-  for (const std::int32_t p : aboardNoShip_) {
+void RepairRun::reportPlayersAboardNoShip(const GameScan& scan) {
+  for (const std::int32_t p : scan.aboardNoShip) {
     // Judged again on the files as they are now: the game may have moved
     // him, or written his ship, while the search's questions waited.
     const PlayerInHand player = readPlayerStatus(p);
     if (!player.status.isActive()) continue;
     const std::int32_t s = player.record.shipNumber();
     if (s == 0) continue;
-    if (s <= shipCount_) {
+    if (s <= scan.counts.ships) {
       ShipRecord ship;
       shipFile_->readRecord(s, ship.bytes());
       if (!ship.isEmpty()) continue;
@@ -83,12 +83,25 @@ void RepairRun::reportPlayersAboardNoShip() {
   }
 }
 
-void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, const OccupancyList& list) {
+void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list) {
+  // Reports are printed piece by piece into the console's buffer: a long
+  // report of a large game builds no string of its own.
   printLine();
-  std::string line = "Ship " + numberText(i) + ": " + nameText(ship.name()) + " (" + makerName(ship.makerCode()) +
-                     className(ship.classCode()) + ") ";
-  line += ship.countsAsDeleted() ? std::string("<<Deleted>>") : "in sector " + numberText(ship.sector());
-  printLine(line);
+  print("Ship ");
+  printNumber(i);
+  print(": ");
+  printName(ship.name());
+  print(" (");
+  print(makerName(ship.makerCode()));
+  print(className(ship.classCode()));
+  print(") ");
+  if (ship.countsAsDeleted()) {
+    print("<<Deleted>>");
+  } else {
+    print("in sector ");
+    printNumber(ship.sector());
+  }
+  printLine();
   for (std::size_t k = 0; k < list.size(); ++k) {
     print(k == 0 ? "  Owned by " : "  Occupied by ");
     printOwnerOrOccupant(list[k]);
@@ -110,28 +123,38 @@ void RepairRun::printOwnerOrOccupant(std::int32_t c) {
       const int k = corporationNumber(code);
       CorpRecord corp;
       corpFile_->readRecord(k, corp.bytes());
-      printLine(nameText(corp.name()) + " (Corp #" + numberText(k) + ")");
+      printName(corp.name());
+      print(" (Corp #");
+      printNumber(k);
+      printLine(")");
       break;
     }
     case OwnerKind::kInvalid:
       // Codes -1 to -9 would name a record before the first one.
-      printLine("<<Unknown owner code " + numberText(c) + ">>");
+      print("<<Unknown owner code ");
+      printNumber(c);
+      printLine(">>");
       break;
   }
 }
 
 void RepairRun::printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
-  std::string line = nameText(player.name()) + " (#" + numberText(p) + ") ";
-  if (status.deleted) line += "<<DELETED>> ";
+  printName(player.name());
+  print(" (#");
+  printNumber(p);
+  print(") ");
+  if (status.deleted) print("<<DELETED>> ");
   if (status.shipDestroyed) {
-    line += "<<SHIP DESTROYED>> ";
+    print("<<SHIP DESTROYED>> ");
   } else {
-    line += "in sector " + numberText(player.sector()) + " ";
+    print("in sector ");
+    printNumber(player.sector());
+    print(" ");
   }
-  printLine(line);
+  printLine();
 }
 
-void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
+void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeShips) {
   if (cannotWrite({&*shipFile_})) return;
   printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
@@ -178,7 +201,7 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship) {
       }
       throw RunFailure(message);
     }
-    freeShipTable_[i] = 0;
+    freeShips.take(i);
     reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");
   }
 }

@@ -29,22 +29,37 @@ constexpr const char* kCodePage437[128] = {
 
 NameTranslator::NameTranslator(NameView view) {
   for (int b = 0; b < 256; ++b) {
-    std::string& shown = shown_[static_cast<std::size_t>(b)];
+    Shown& shown = shown_[static_cast<std::size_t>(b)];
     if (b < 0x20 || b == 0x7F || (view == NameView::kTerminal && b >= 0x80 && b <= 0x9F)) {
-      shown = "?";
+      shown = {1, {'?'}};
     } else if (view == NameView::kUtf8Terminal && b >= 0x80) {
-      shown = kCodePage437[b - 0x80];
+      const std::string_view text = kCodePage437[b - 0x80];
+      shown.length = static_cast<std::uint8_t>(text.copy(shown.bytes.data(), shown.bytes.size()));
     } else {
-      shown = std::string(1, static_cast<char>(b));
+      shown = {1, {static_cast<char>(b)}};
+      asStored_[static_cast<std::size_t>(b)] = true;
     }
   }
 }
 
 std::string NameTranslator::operator()(std::string_view name) const {
   std::string shown;
-  shown.reserve(name.size());
-  for (char c : name) shown += shown_[static_cast<unsigned char>(c)];
+  appendTo(shown, name);
   return shown;
+}
+
+void NameTranslator::appendTo(std::string& out, std::string_view name) const {
+  // Most names are shown as stored: each run of such bytes goes in one piece.
+  std::size_t k = 0;
+  while (k < name.size()) {
+    std::size_t end = k;
+    while (end < name.size() && asStored_[static_cast<unsigned char>(name[end])]) ++end;
+    out.append(name.substr(k, end - k));
+    if (end == name.size()) break;
+    const Shown& shown = shown_[static_cast<unsigned char>(name[end])];
+    out.append(shown.bytes.data(), shown.length);
+    k = end + 1;
+  }
 }
 
 }  // namespace gx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,17 @@ class NameTranslator {
  public:
   explicit NameTranslator(NameView view = NameView::kStream);
   std::string operator()(std::string_view name) const;
+  // Appends the name as shown to out.
+  void appendTo(std::string& out, std::string_view name) const;
 
  private:
-  std::array<std::string, 256> shown_;
+  // What each byte is shown as: up to three bytes of UTF-8.
+  struct Shown {
+    std::uint8_t length = 0;
+    std::array<char, 3> bytes{};
+  };
+  std::array<Shown, 256> shown_;
+  std::array<bool, 256> asStored_{};  // shown as the byte itself
 };
 
 // Whether the locale's character set is UTF-8, by the environment when the

@@ -1,0 +1,39 @@
+#include "repair/free_ships.h"
+
+namespace gx {
+
+namespace {
+constexpr std::int32_t kLargestShipNumber = 32767;
+}  // namespace
+
+FreeShips::FreeShips(std::int32_t shipCount)
+    : free_(static_cast<std::size_t>(shipCount) + 1, 0), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
+
+void FreeShips::markFree(std::int32_t n) { free_[static_cast<std::size_t>(n)] = 1; }
+
+void FreeShips::take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = 0; }
+
+void FreeShips::built(std::int32_t n) {
+  take(n);
+  built_[static_cast<std::size_t>(n)] = true;
+}
+
+std::int32_t FreeShips::lowest() {
+  while (lowestCandidate_ < size() && free_[static_cast<std::size_t>(lowestCandidate_)] == 0) ++lowestCandidate_;
+  return lowestCandidate_ < size() ? lowestCandidate_ : 0;
+}
+
+bool FreeShips::mayOpenPastEnd(std::int32_t n) const {
+  if (n < size() || n > kLargestShipNumber) return false;
+  // The file ends right after the last known number, which this run filled:
+  // the end is the run's own append, and makes no number free.
+  return !(n == size() && built_[static_cast<std::size_t>(n - 1)]);
+}
+
+void FreeShips::openPastEnd(std::int32_t n) {
+  free_.resize(static_cast<std::size_t>(n) + 1, 0);
+  built_.resize(static_cast<std::size_t>(n) + 1, false);
+  markFree(n);
+}
+
+}  // namespace gx

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/data_file.h"
+#include "data/player_record.h"
+#include "repair/free_ships.h"
+#include "repair/occupancy.h"
+
+namespace gx {
+
+// How many numbers the run visits: ships 1 to ships, players 1 to players.
+struct GameCounts {
+  std::int32_t ships = 0;
+  std::int32_t players = 0;
+};
+
+// Whether a player counts aboard a ship. Player number 0, and an empty
+// record, hold no player, and no player there is active.
+struct PlayerStatus {
+  bool empty = true;
+  bool deleted = false;
+  bool shipDestroyed = false;
+  bool isActive() const { return !empty && !deleted && !shipDestroyed; }
+};
+
+// A player's record as read, with his status.
+struct PlayerInHand {
+  PlayerInHand() = default;
+  explicit PlayerInHand(PlayerRecord::ToBeRead toBeRead) : record(toBeRead) {}
+  PlayerRecord record;
+  PlayerStatus status;
+};
+
+// Player p's record as it is now; player 0 and below is no one.
+PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p);
+
+// What the ship scan found, for the player scan.
+struct ShipScan {
+  GameCounts counts;
+  OccupancyLists occupancy;
+  FreeShips freeShips;
+  // Per ship number 0..counts.ships: its record was empty.
+  std::vector<bool> emptyAtScan;
+};
+
+// What both scans found, for the search.
+struct GameScan {
+  GameCounts counts;
+  OccupancyLists occupancy;  // sealed
+  FreeShips freeShips;
+  // The active players whose ship number named no ship at the scan, in
+  // increasing number: past the ships visited, or an empty record.
+  std::vector<std::int32_t> aboardNoShip;
+};
+
+// Reads ships 1 to counts.ships: each ship's owner, and the free records.
+// Throws RunFailure for an owner code that no occupancy list can show.
+ShipScan scanShips(DataFile& ships, GameCounts counts);
+// Reads players 1 to counts.players: who is aboard which ship, and who is
+// aboard none. Throws RunFailure for a player number that no occupancy list
+// can show.
+GameScan scanPlayers(DataFile& players, ShipScan ships);
+
+}  // namespace gx
