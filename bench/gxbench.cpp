@@ -2,7 +2,11 @@
 // same record reads and writes and nothing else) and the raw floor (one
 // sequential read of the same files), each the median of several runs.
 //
-//   gxbench [--runs N] [--dir DIR] [--keep] [SET...]
+//   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [SET...]
+//
+// With --limit, the exit status is 1 when the program's median on a set is
+// more than R times its floor's median (both measured in this one run, so
+// that the machine's noise falls on both alike).
 //
 // SET is clean, crowded, reported or repaired; all four when none is named.
 // The data sets are written into DIR (default: a new directory under /tmp),
@@ -34,7 +38,8 @@ using namespace gx;
 namespace fs = std::filesystem;
 
 // Runs argv in dir with stdin from inPath (or /dev/null), standard output
-// into outPath (or /dev/null); returns the seconds it took.
+// into outPath (or /dev/null) and standard error into /dev/null; returns the
+// seconds it took.
 double timed(const std::vector<std::string>& argv, const std::string& dir, const std::string& inPath,
              const std::string& outPath, int* status) {
   posix_spawn_file_actions_t actions;
@@ -42,6 +47,9 @@ double timed(const std::vector<std::string>& argv, const std::string& dir, const
   posix_spawn_file_actions_addopen(&actions, 0, inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.empty() ? "/dev/null" : outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Its messages (the crowded set's ship file ends in a partial record, on
+  // purpose) are no part of the measure.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> cargs;
   std::vector<std::string> copy = argv;
@@ -167,6 +175,7 @@ UndoMeasured measureUndo(const bench::DataSet& set, const std::string& base, int
 int main(int argc, char** argv) {
   int runs = 5;
   bool keep = false;
+  double limit = 0;
   std::string base;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
@@ -175,6 +184,8 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++k]));
     } else if (arg == "--dir" && k + 1 < argc) {
       base = argv[++k];
+    } else if (arg == "--limit" && k + 1 < argc) {
+      limit = std::atof(argv[++k]);
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -191,6 +202,7 @@ int main(int argc, char** argv) {
   std::printf("%-9s %-4s %8s %8s %9s %10s %8s %10s %10s %9s\n", "set", "size", "reads", "writes", "out bytes",
               "program s", "floor s", "raw cat s", "prog/floor", "prog/raw");
   std::vector<std::string> summary;
+  std::vector<std::string> over;
   for (const std::string& name : names) {
     Measured sized[2];
     for (int half = 1; half >= 0; --half) {
@@ -201,6 +213,12 @@ int main(int argc, char** argv) {
                   half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.raw,
                   m.program / m.floor, m.program / m.raw);
       std::fflush(stdout);
+      if (limit > 0 && m.program / m.floor > limit) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %s: %.2f times its floor, over the limit of %.2f", name.c_str(),
+                      half ? "half" : "full", m.program / m.floor, limit);
+        over.push_back(line);
+      }
     }
     char line[128];
     std::snprintf(line, sizeof line, "%-9s full/half: program %.2f, floor %.2f", name.c_str(),
@@ -218,5 +236,6 @@ int main(int argc, char** argv) {
   for (const std::string& line : summary) std::printf("%s\n", line.c_str());
   std::printf("(medians of %d runs; data in %s%s)\n", runs, base.c_str(), keep ? ", kept" : "");
   if (!keep) fs::remove_all(base);
-  return 0;
+  for (const std::string& line : over) std::fprintf(stderr, "gxbench: %s\n", line.c_str());
+  return over.empty() ? 0 : 1;
 }

@@ -1,28 +1,74 @@
 #include "platform/console.h"
 
+#include <cstring>
+
 #include "platform/failure.h"
 #include "platform/process.h"
 
 namespace gx {
 
 namespace {
-// Output is sent in pieces of about this size even between prompts, so that a
-// long report neither waits nor grows without bound.
-constexpr std::size_t kFlushThreshold = 64 * 1024;
+// Output is sent in pieces of at most this size even between prompts, so
+// that a long report neither waits nor grows without bound.
+constexpr std::size_t kPendingBlock = 64 * 1024;
 }  // namespace
 
-FdConsole::FdConsole(int outFd, int errFd, NameView view) : outFd_(outFd), errFd_(errFd), names_(view) {}
+FdConsole::FdConsole(int outFd, int errFd, NameView view)
+    : outFd_(outFd),
+      errFd_(errFd),
+      outIsTerminal_(outFd >= 0 && isTerminal(outFd)),
+      names_(view),
+      pending_(new char[kPendingBlock]) {}
 
 std::string FdConsole::showName(std::string_view name) { return names_(name); }
 
+bool FdConsole::makeRoom(std::size_t n) {
+  if (n <= kPendingBlock - pendingSize_) return true;
+  flush();
+  return n <= kPendingBlock;
+}
+
 void FdConsole::printName(std::string_view name) {
-  names_.appendTo(pending_, name);
-  if (pending_.size() >= kFlushThreshold) flush();
+  const std::size_t most = name.size() * NameTranslator::kMostBytesShown;
+  if (!makeRoom(most)) {
+    print(names_(name));
+    return;
+  }
+  pendingSize_ += names_.showInto(pending_.get() + pendingSize_, name);
 }
 
 void FdConsole::print(std::string_view text) {
-  pending_.append(text);
-  if (pending_.size() >= kFlushThreshold) flush();
+  // The common case, a piece that fits, is kept short: a report is printed
+  // in hundreds of thousands of pieces.
+  if (text.size() <= kPendingBlock - pendingSize_) {
+    std::memcpy(pending_.get() + pendingSize_, text.data(), text.size());
+    pendingSize_ += text.size();
+    return;
+  }
+  printPastTheBlock(text);
+}
+
+void FdConsole::printPastTheBlock(std::string_view text) {
+  if (makeRoom(text.size())) {
+    print(text);
+    return;
+  }
+  // Larger than the block: sent at once, after what was pending.
+  if (int error = writeAll(outFd_, text); error != 0) {
+    throw RunFailure("cannot write to standard output: " + fileErrorText(error));
+  }
+  keepLastLine(text);
+}
+
+void FdConsole::keepLastLine(std::string_view sent) {
+  // Only a terminal shows the line again.
+  if (!outIsTerminal_) return;
+  const std::size_t end = sent.rfind('\n');
+  if (end == std::string_view::npos) {
+    lastLine_ += sent;
+  } else {
+    lastLine_.assign(sent.substr(end + 1));
+  }
 }
 
 std::string withTextLineEnds(std::string_view text) {
@@ -41,17 +87,11 @@ std::string withTextLineEnds(std::string_view text) {
 void FdConsole::printText(std::string_view text) { print(withTextLineEnds(text)); }
 
 void FdConsole::flush() {
-  if (pending_.empty()) return;
-  // pending_ keeps its storage for the next lines: a run flushes at every
-  // question.
-  const std::size_t end = pending_.rfind('\n');
-  if (end == std::string::npos) {
-    lastLine_ += pending_;
-  } else {
-    lastLine_.assign(pending_, end + 1);
-  }
-  const int error = writeAll(outFd_, pending_);
-  pending_.clear();
+  if (pendingSize_ == 0) return;
+  const std::string_view out = pending();
+  keepLastLine(out);
+  const int error = writeAll(outFd_, out);
+  pendingSize_ = 0;
   if (error != 0) throw RunFailure("cannot write to standard output: " + fileErrorText(error));
 }
 
@@ -63,23 +103,23 @@ const char* FdConsole::takeStreamOff(const FileIdentity& file) {
   }
   if (outFd_ >= 0 && streamIsFile(outFd_, file)) {
     outFd_ = -1;
-    pending_.clear();
+    pendingSize_ = 0;
     which = "standard output";
   }
   return which;
 }
 
 void FdConsole::showLineAgain() {
-  if (outFd_ < 0 || !isTerminal(outFd_) || lastLine_.empty()) return;
+  if (outFd_ < 0 || !outIsTerminal_ || lastLine_.empty()) return;
   writeAll(outFd_, "\r\n" + lastLine_);
 }
 
 void FdConsole::bell() { writeAll(errFd_, "\a"); }
 
 void FdConsole::error(std::string_view message) {
-  if (!pending_.empty()) {
-    std::string out;
-    out.swap(pending_);
+  if (pendingSize_ > 0) {
+    const std::string_view out = pending();
+    pendingSize_ = 0;
     writeAll(outFd_, out);
   }
   std::string line = "gxshpfix: ";

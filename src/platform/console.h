@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,10 +61,23 @@ class FdConsole : public Console {
   void showLineAgain();
 
  private:
+  // Makes room for n more bytes in the pending block: sends what is there
+  // when they would not fit. False when n is larger than the block itself.
+  bool makeRoom(std::size_t n);
+  // Prints a text that does not fit in what is left of the block.
+  [[gnu::noinline]] void printPastTheBlock(std::string_view text);
+  std::string_view pending() const { return {pending_.get(), pendingSize_}; }
+  // Keeps what follows the last line end of a text just sent.
+  void keepLastLine(std::string_view sent);
+
   int outFd_;
   int errFd_;
+  bool outIsTerminal_;
   NameTranslator names_;
-  std::string pending_;
+  // What was printed and is not sent yet; the block is sent whenever full,
+  // and at every flush.
+  std::unique_ptr<char[]> pending_;
+  std::size_t pendingSize_ = 0;
   std::string lastLine_;  // what was sent after the last line end
 };
 

@@ -43,23 +43,23 @@ NameTranslator::NameTranslator(NameView view) {
 }
 
 std::string NameTranslator::operator()(std::string_view name) const {
-  std::string shown;
-  appendTo(shown, name);
+  std::string shown(name.size() * kMostBytesShown, '\0');
+  shown.resize(showInto(shown.data(), name));
   return shown;
 }
 
-void NameTranslator::appendTo(std::string& out, std::string_view name) const {
-  // Most names are shown as stored: each run of such bytes goes in one piece.
-  std::size_t k = 0;
-  while (k < name.size()) {
-    std::size_t end = k;
-    while (end < name.size() && asStored_[static_cast<unsigned char>(name[end])]) ++end;
-    out.append(name.substr(k, end - k));
-    if (end == name.size()) break;
-    const Shown& shown = shown_[static_cast<unsigned char>(name[end])];
-    out.append(shown.bytes.data(), shown.length);
-    k = end + 1;
+std::size_t NameTranslator::showInto(char* out, std::string_view name) const {
+  char* to = out;
+  for (const char c : name) {
+    const Shown& shown = shown_[static_cast<unsigned char>(c)];
+    // Most bytes are shown as stored.
+    if (asStored_[static_cast<unsigned char>(c)]) {
+      *to++ = c;
+    } else {
+      for (std::uint8_t k = 0; k < shown.length; ++k) *to++ = shown.bytes[k];
+    }
   }
+  return static_cast<std::size_t>(to - out);
 }
 
 }  // namespace gx

@@ -23,8 +23,11 @@ class NameTranslator {
  public:
   explicit NameTranslator(NameView view = NameView::kStream);
   std::string operator()(std::string_view name) const;
-  // Appends the name as shown to out.
-  void appendTo(std::string& out, std::string_view name) const;
+  // The most bytes one stored byte is shown as.
+  static constexpr std::size_t kMostBytesShown = 3;
+  // Writes the name as shown at out, which has room for kMostBytesShown
+  // bytes for each of its bytes; returns the number of bytes written.
+  std::size_t showInto(char* out, std::string_view name) const;
 
  private:
   // What each byte is shown as: up to three bytes of UTF-8.
