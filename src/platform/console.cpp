@@ -20,21 +20,10 @@ FdConsole::FdConsole(int outFd, int errFd, NameView view)
       names_(view),
       pending_(new char[kPendingBlock]) {}
 
-std::string FdConsole::showName(std::string_view name) { return names_(name); }
-
 bool FdConsole::makeRoom(std::size_t n) {
   if (n <= kPendingBlock - pendingSize_) return true;
   flush();
   return n <= kPendingBlock;
-}
-
-void FdConsole::printName(std::string_view name) {
-  const std::size_t most = name.size() * NameTranslator::kMostBytesShown;
-  if (!makeRoom(most)) {
-    print(names_(name));
-    return;
-  }
-  pendingSize_ += names_.showInto(pending_.get() + pendingSize_, name);
 }
 
 void FdConsole::print(std::string_view text) {

@@ -27,14 +27,14 @@ class Console {
   // Flushes standard output as far as it can, then writes "gxshpfix: " and the
   // message as one line on standard error. Never throws.
   virtual void error(std::string_view message) = 0;
-  // A stored name as the console shows it: by default as into a pipe or a
-  // file, its control bytes as "?".
-  virtual std::string showName(std::string_view name) {
+  // How the console shows stored names: by default as into a pipe or a
+  // file, their control bytes as "?".
+  virtual const NameTranslator& names() const {
     static const NameTranslator stream(NameView::kStream);
-    return stream(name);
+    return stream;
   }
-  // Appends a stored name to standard output as showName shows it.
-  virtual void printName(std::string_view name) { print(showName(name)); }
+  // A stored name as the console shows it.
+  std::string showName(std::string_view name) const { return names()(name); }
   // The console's stream that writes into this file, "standard output" or
   // "standard error", if any. From then on the console writes nothing more
   // into that file: what is pending for it is dropped, and messages go to
@@ -53,8 +53,7 @@ class FdConsole : public Console {
   void flush() override;
   void bell() override;
   void error(std::string_view message) override;
-  std::string showName(std::string_view name) override;
-  void printName(std::string_view name) override;
+  const NameTranslator& names() const override { return names_; }
   const char* takeStreamOff(const FileIdentity& file) override;
   // On a terminal, shows the line that waits for its answer once more, on a
   // line of its own (after Ctrl-Z and fg, the shell has written since).

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "repair/repair_run.h"
+#include "repair/report_line.h"
 #include "text/formatters.h"
 
 namespace gx {
@@ -34,9 +35,7 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     // now no longer give him a new ship.
     if (!noNewShipReason(i, p, now).empty()) continue;
     printLine();
-    print("Do you want to give ");
-    printName(player.name());
-    print(" a new ship? (Y/N) ");
+    ReportLine(console_).text("Do you want to give ").name(player.name()).text(" a new ship? (Y/N) ").send();
     const char key = readChoice("YN");
     echoAnswer(key);
     if (key == 'Y') giveNewShip(i, p, shipNumber, scan);
@@ -60,9 +59,7 @@ std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const Pla
 
 void RepairRun::printCannotFix(std::span<const std::uint8_t> name, std::string_view reason) {
   printLine();
-  print("*** Cannot fix ship belonging to ");
-  printName(name);
-  printLine(" ***");
+  ReportLine(console_).text("*** Cannot fix ship belonging to ").name(name).text(" ***").end();
   printLine(reason);
 }
 

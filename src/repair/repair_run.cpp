@@ -233,12 +233,4 @@ void RepairRun::printLine(std::string_view text) {
 
 std::string RepairRun::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }
 
-void RepairRun::printNumber(std::int32_t n) {
-  char digits[12];
-  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), n);
-  print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-void RepairRun::printName(std::span<const std::uint8_t> field) { console_.printName(countedText(field)); }
-
 }  // namespace gx

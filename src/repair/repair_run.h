@@ -20,6 +20,8 @@
 
 namespace gx {
 
+class ReportLine;
+
 struct RunSettings {
   // Only report: the files are opened for reading, every question is
   // answered N without reading a key, and problems found give exit status 4.
@@ -61,8 +63,9 @@ class RepairRun {
   void searchProblems(GameScan& scan);
   void judgeShip(std::int32_t i, GameScan& scan);
   void printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list);
-  void printOwnerOrOccupant(std::int32_t c);
-  void printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status);
+  // The rest of the line begun in line, for owner or occupant c, and its end.
+  void printOwnerOrOccupant(ReportLine& line, std::int32_t c);
+  void printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status);
   // Undeletes ship i (as reported) on the operator's Y; it is then no
   // longer free.
   void offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeShips);
@@ -122,9 +125,6 @@ class RepairRun {
   // reached standard output.
   void echoAnswer(char key);
   std::string nameText(std::span<const std::uint8_t> field);
-  // Print a number in decimal, and a stored name as nameText shows it.
-  void printNumber(std::int32_t n);
-  void printName(std::span<const std::uint8_t> field);
 
   Platform platform_;
   RunSettings settings_;

@@ -5,6 +5,7 @@
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
+#include "repair/report_line.h"
 #include "text/formatters.h"
 
 namespace gx {
@@ -84,74 +85,56 @@ void RepairRun::reportPlayersAboardNoShip(const GameScan& scan) {
 }
 
 void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list) {
-  // Reports are printed piece by piece into the console's buffer: a long
-  // report of a large game builds no string of its own.
   printLine();
-  print("Ship ");
-  printNumber(i);
-  print(": ");
-  printName(ship.name());
-  print(" (");
-  print(makerName(ship.makerCode()));
-  print(className(ship.classCode()));
-  print(") ");
+  ReportLine line(console_);
+  line.text("Ship ").number(i).text(": ").name(ship.name()).text(" (");
+  line.text(makerName(ship.makerCode())).text(className(ship.classCode())).text(") ");
   if (ship.countsAsDeleted()) {
-    print("<<Deleted>>");
+    line.text("<<Deleted>>");
   } else {
-    print("in sector ");
-    printNumber(ship.sector());
+    line.text("in sector ").number(ship.sector());
   }
-  printLine();
+  line.end();
   for (std::size_t k = 0; k < list.size(); ++k) {
-    print(k == 0 ? "  Owned by " : "  Occupied by ");
-    printOwnerOrOccupant(list[k]);
+    line.text(k == 0 ? "  Owned by " : "  Occupied by ");
+    printOwnerOrOccupant(line, list[k]);
   }
 }
 
-void RepairRun::printOwnerOrOccupant(std::int32_t c) {
+void RepairRun::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
   const std::int16_t code = static_cast<std::int16_t>(c);
   switch (ownerKind(code)) {
     case OwnerKind::kNobody:
-      printLine("No one");
+      line.text("No one").end();
       break;
     case OwnerKind::kPlayer: {
       const PlayerInHand player = readPlayerStatus(c);
-      printPlayerLine(c, player.record, player.status);
+      printPlayerLine(line, c, player.record, player.status);
       break;
     }
     case OwnerKind::kCorporation: {
       const int k = corporationNumber(code);
       CorpRecord corp;
       corpFile_->readRecord(k, corp.bytes());
-      printName(corp.name());
-      print(" (Corp #");
-      printNumber(k);
-      printLine(")");
+      line.name(corp.name()).text(" (Corp #").number(k).text(")").end();
       break;
     }
     case OwnerKind::kInvalid:
       // Codes -1 to -9 would name a record before the first one.
-      print("<<Unknown owner code ");
-      printNumber(c);
-      printLine(">>");
+      line.text("<<Unknown owner code ").number(c).text(">>").end();
       break;
   }
 }
 
-void RepairRun::printPlayerLine(std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
-  printName(player.name());
-  print(" (#");
-  printNumber(p);
-  print(") ");
-  if (status.deleted) print("<<DELETED>> ");
+void RepairRun::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
+  line.name(player.name()).text(" (#").number(p).text(") ");
+  if (status.deleted) line.text("<<DELETED>> ");
   if (status.shipDestroyed) {
-    print("<<SHIP DESTROYED>> ");
+    line.text("<<SHIP DESTROYED>> ");
   } else {
-    print("in sector ");
-    printNumber(player.sector());
-    print(" ");
+    line.text("in sector ").number(player.sector()).text(" ");
   }
-  printLine();
+  line.end();
 }
 
 void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeShips) {
