@@ -8,7 +8,6 @@
 #include "options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/key_source.h"
 #include "platform/process.h"
@@ -17,8 +16,10 @@
 #include "repair/random.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
+#include "text/choice_prompt.h"
 #include "text/keys.h"
 #include "text/names.h"
+#include "text/run_failure.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ int main(int argc, char** argv) {
     switch (options.action) {
       case gx::Options::Action::kHelp:
         console.printText(gx::helpText());
-        console.flush();
+        gx::sendConsole(console);
         return gx::kExitOk;
       case gx::Options::Action::kVersion:
         console.printText(gx::versionText());
-        console.flush();
+        gx::sendConsole(console);
         return gx::kExitOk;
       case gx::Options::Action::kUsageError:
         console.error(options.error + "\nTry 'gxshpfix --help' for more information.");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
-#include "platform/failure.h"
+#include "text/run_failure.h"
 
 namespace gx {
 namespace {

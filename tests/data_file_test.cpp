@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "fixture.h"
-#include "platform/failure.h"
 #include "temp_dir.h"
+#include "text/run_failure.h"
 
 namespace gx {
 namespace {

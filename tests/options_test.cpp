@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "program.h"
-#include "pty_session.h"
 #include "promises.h"
+#include "pty_session.h"
 #include "tmpfs.h"
 #include "transcript.h"
 

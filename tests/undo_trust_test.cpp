@@ -58,7 +58,7 @@ Outcome undo(FileSystem& files, const std::string& journalName, UndoSettings set
   CaptureConsole console;
   Outcome o;
   o.exitStatus = runUndo(files, files, journalName, console, settings);
-  console.flush();
+  static_cast<void>(console.flush());
   o.out = console.out;
   o.err = console.err;
   return o;

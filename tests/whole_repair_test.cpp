@@ -13,9 +13,9 @@
 #include <functional>
 
 #include "faulty_files.h"
+#include "platform/signals.h"
 #include "program.h"
 #include "promises.h"
-#include "platform/signals.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
 #include "transcript.h"

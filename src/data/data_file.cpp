@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "data/undo_journal.h"
-#include "platform/failure.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

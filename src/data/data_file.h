@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/failure.h"
 #include "platform/files.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

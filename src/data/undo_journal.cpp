@@ -10,7 +10,7 @@
 #include "data/data_file.h"
 #include "data/player_record.h"
 #include "data/ship_record.h"
-#include "platform/failure.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/failure.h"
 #include "platform/process.h"
 
 namespace gx {
@@ -22,7 +21,8 @@ FdConsole::FdConsole(int outFd, int errFd, NameView view)
 
 bool FdConsole::makeRoom(std::size_t n) {
   if (n <= kPendingBlock - pendingSize_) return true;
-  flush();
+  // A failure is kept, and returned by the next flush.
+  static_cast<void>(flush());
   return n <= kPendingBlock;
 }
 
@@ -43,9 +43,8 @@ void FdConsole::printPastTheBlock(std::string_view text) {
     return;
   }
   // Larger than the block: sent at once, after what was pending.
-  if (int error = writeAll(outFd_, text); error != 0) {
-    throw RunFailure("cannot write to standard output: " + fileErrorText(error));
-  }
+  if (error_ != 0) return;
+  error_ = writeAll(outFd_, text);
   keepLastLine(text);
 }
 
@@ -75,13 +74,16 @@ std::string withTextLineEnds(std::string_view text) {
 
 void FdConsole::printText(std::string_view text) { print(withTextLineEnds(text)); }
 
-void FdConsole::flush() {
-  if (pendingSize_ == 0) return;
+int FdConsole::flush() {
+  if (pendingSize_ == 0 || error_ != 0) {
+    pendingSize_ = 0;
+    return error_;
+  }
   const std::string_view out = pending();
   keepLastLine(out);
-  const int error = writeAll(outFd_, out);
+  error_ = writeAll(outFd_, out);
   pendingSize_ = 0;
-  if (error != 0) throw RunFailure("cannot write to standard output: " + fileErrorText(error));
+  return error_;
 }
 
 const char* FdConsole::takeStreamOff(const FileIdentity& file) {

@@ -20,8 +20,10 @@ class Console {
   // Appends a text of the program's own, whose lines end in LF: as the
   // system ends its lines.
   virtual void printText(std::string_view text) { print(text); }
-  // Sends what has been printed. Throws RunFailure when standard output fails.
-  virtual void flush() = 0;
+  // Sends what has been printed. Returns 0, or the error code of the file
+  // layer with which standard output failed, now or at an earlier print;
+  // once failed, it stays failed.
+  [[nodiscard]] virtual int flush() = 0;
   // One BEL byte on standard error.
   virtual void bell() = 0;
   // Flushes standard output as far as it can, then writes "gxshpfix: " and the
@@ -50,7 +52,7 @@ class FdConsole : public Console {
   void showNamesAs(NameView view) { names_ = NameTranslator(view); }
   void print(std::string_view text) override;
   void printText(std::string_view text) override;
-  void flush() override;
+  [[nodiscard]] int flush() override;
   void bell() override;
   void error(std::string_view message) override;
   const NameTranslator& names() const override { return names_; }
@@ -78,6 +80,7 @@ class FdConsole : public Console {
   std::unique_ptr<char[]> pending_;
   std::size_t pendingSize_ = 0;
   std::string lastLine_;  // what was sent after the last line end
+  int error_ = 0;          // the first failure of standard output
 };
 
 // The text with each LF made the system's line end.

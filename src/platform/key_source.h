@@ -13,6 +13,7 @@ class FdByteSource : public ByteSource {
  public:
   FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
+  std::string failure() const override { return failure_; }
   bool startQuestion() override;
   void endQuestion() override;
 
@@ -22,11 +23,14 @@ class FdByteSource : public ByteSource {
  private:
   // Calls onResume when the run came back from Ctrl-Z since last asked.
   void resumed();
+  // Keeps what failed, and returns kFailed.
+  int failed(std::string what);
 
   int fd_;
   bool isTerminal_;
   // Bytes of a console's key events not yet handed out (Windows).
   std::string pending_;
+  std::string failure_;  // after kFailed
 };
 
 }  // namespace gx

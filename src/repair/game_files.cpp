@@ -1,7 +1,7 @@
 #include "repair/game_files.h"
 
 #include "data/data_file.h"
-#include "platform/failure.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

@@ -2,11 +2,11 @@
 #include <array>
 #include <cmath>
 
-#include "platform/failure.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
 #include "text/formatters.h"
+#include "text/run_failure.h"
 #include "text/stamp.h"
 
 namespace gx {

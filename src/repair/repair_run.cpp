@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "data/counted_text.h"
-#include "platform/failure.h"
 #include "repair/exit_status.h"
 #include "text/choice_prompt.h"
 #include "text/formatters.h"
+#include "text/run_failure.h"
 
 namespace gx {
 
@@ -91,7 +91,7 @@ int RepairRun::runSteps() {
   if (problemCount_ == 0) printLine("No problems found");
   printLine();
   printLine("GXSHPFIX Ended");
-  console_.flush();
+  sendConsole(console_);
   if (repairsNotOffered_ > 0) {
     console_.error(repairsNotOffered_ == 1
                        ? std::string("1 repair was not offered: a data file it writes can only be read")
@@ -148,7 +148,7 @@ void RepairRun::openFiles(const DataFileNames& names) {
 void RepairRun::reportWritten(std::initializer_list<std::string> lines, const std::string& written) {
   try {
     for (const std::string& line : lines) printLine(line);
-    console_.flush();
+    sendConsole(console_);
   } catch (const RunFailure& failure) {
     throw RunFailure(std::string(failure.what()) + "; " + written + " all the same");
   }
@@ -223,7 +223,7 @@ void RepairRun::echoAnswer(char key) {
   printLine(std::string(1, key));
   // The console is the only record of a run: the answer is on it before the
   // write it allows, or the run stops here with nothing written for it.
-  console_.flush();
+  sendConsole(console_);
 }
 
 void RepairRun::printLine(std::string_view text) {

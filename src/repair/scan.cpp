@@ -1,8 +1,8 @@
 #include "repair/scan.h"
 
 #include "data/ship_record.h"
-#include "platform/failure.h"
 #include "text/formatters.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

@@ -1,12 +1,12 @@
 #include <algorithm>
 
 #include "data/owner_code.h"
-#include "platform/failure.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
 #include "repair/report_line.h"
 #include "text/formatters.h"
+#include "text/run_failure.h"
 
 namespace gx {
 

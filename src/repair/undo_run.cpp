@@ -9,9 +9,10 @@
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "data/undo_journal.h"
-#include "platform/failure.h"
 #include "repair/exit_status.h"
 #include "repair/game_files.h"
+#include "text/choice_prompt.h"
+#include "text/run_failure.h"
 
 namespace gx {
 
@@ -417,7 +418,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   } else if (!anything) {
     console_.printText("The files already are as before the run; nothing to put back\n");
   }
-  console_.flush();
+  sendConsole(console_);
   return kExitOk;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/failure.h"
+#include "text/run_failure.h"
 
 namespace gx {
 
@@ -24,7 +24,7 @@ char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
   // The question goes out first; only then are the keys typed ahead
   // forgotten, so that one typed while the screen was slow or held (Ctrl-S)
   // answers nothing it did not show.
-  console.flush();
+  sendConsole(console);
   const Question question(keys);
   int refusedInARow = 0;
   for (;;) {
@@ -42,6 +42,12 @@ char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
       throw RunFailure("the input gave " + std::to_string(kMostRefusedKeys) +
                        " keys in a row that answer nothing; stopped here");
     }
+  }
+}
+
+void sendConsole(Console& console) {
+  if (const int error = console.flush(); error != 0) {
+    throw RunFailure("cannot write to standard output: " + fileErrorText(error));
   }
 }
 

@@ -19,4 +19,8 @@ inline constexpr int kMostRefusedKeys = 1000;
 // so do kMostRefusedKeys refused keys in a row from a script.
 char readChoice(std::string_view allowed, KeyReader& keys, Console& console);
 
+// Sends what the console holds; throws RunFailure when standard output
+// cannot take it.
+void sendConsole(Console& console);
+
 }  // namespace gx

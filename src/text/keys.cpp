@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/run_failure.h"
+
 namespace gx {
 
 namespace {
@@ -27,7 +29,10 @@ int KeyReader::nextByte(int waitMs) {
     pushedBack_.pop_front();
     return b;
   }
-  return source_.next(waitMs);
+  const int b = source_.next(waitMs);
+  // The input cannot be read: no answer can come.
+  if (b == ByteSource::kFailed) throw RunFailure(source_.failure());
+  return b;
 }
 
 Key KeyReader::next() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <deque>
 
@@ -25,10 +27,14 @@ class ByteSource {
  public:
   static constexpr int kTimedOut = -1;
   static constexpr int kEnd = -2;
+  static constexpr int kFailed = -3;
   virtual ~ByteSource() = default;
-  // The next byte (0..255), kEnd, or kTimedOut when waitMs >= 0 and no byte
-  // came within that many milliseconds. waitMs < 0 waits as long as it takes.
+  // The next byte (0..255), kEnd, kTimedOut when waitMs >= 0 and no byte
+  // came within that many milliseconds, or kFailed when the input cannot be
+  // read (failure() says why). waitMs < 0 waits as long as it takes.
   virtual int next(int waitMs) = 0;
+  // After kFailed: what failed and why ("cannot read standard input: ...").
+  virtual std::string failure() const { return "cannot read standard input"; }
   // A question has just been written. On a terminal: waits until it has gone
   // out to the screen, forgets the bytes that arrived before and were not
   // read, asks the terminal to mark pastes, and says so. From a pipe or a

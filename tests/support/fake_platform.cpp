@@ -22,7 +22,7 @@ RunResult runInProcess(FileSystem& files, const RunOptions& options) {
   ListedRandom random(options.random);
   RepairRun run({files, console, keys, clock, random}, options.settings);
   result.exitStatus = run.run();
-  console.flush();
+  static_cast<void>(console.flush());
   result.out = console.out;
   result.err = console.err;
   result.bells = static_cast<int>(std::count(result.err.begin(), result.err.end(), '\a'));

@@ -16,13 +16,14 @@ namespace gx::testing {
 class CaptureConsole : public Console {
  public:
   void print(std::string_view text) override { pending += text; }
-  void flush() override {
+  int flush() override {
     out += pending;
     pending.clear();
+    return 0;
   }
   void bell() override { err += '\a'; }
   void error(std::string_view message) override {
-    flush();
+    static_cast<void>(flush());
     err += "gxshpfix: ";
     err += message;
     err += '\n';

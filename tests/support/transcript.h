@@ -8,11 +8,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "fake_platform.h"
 #include "fixture.h"
 #include "memory_files.h"
-#include "data/player_record.h"
-#include "data/ship_record.h"
 #include "temp_dir.h"
 
 namespace gx::testing {

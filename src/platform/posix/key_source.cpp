@@ -8,13 +8,17 @@
 #include <cstring>
 #include <string>
 
-#include "platform/failure.h"
 #include "platform/terminal.h"
 
 namespace gx {
 
 void FdByteSource::resumed() {
   if (TerminalSession::takeResumed() && onResume) onResume();
+}
+
+int FdByteSource::failed(std::string what) {
+  failure_ = std::move(what);
+  return kFailed;
 }
 
 int FdByteSource::next(int waitMs) {
@@ -28,7 +32,7 @@ int FdByteSource::next(int waitMs) {
           resumed();
           continue;
         }
-        throw RunFailure(std::string("cannot read the keyboard: ") + std::strerror(errno));
+        return failed(std::string("cannot read the keyboard: ") + std::strerror(errno));
       }
       if (ready == 0) return kTimedOut;
     }
@@ -46,7 +50,7 @@ int FdByteSource::next(int waitMs) {
       continue;
     }
     if (errno == EIO) return kEnd;  // the terminal has gone away
-    throw RunFailure(std::string("cannot read standard input: ") + std::strerror(errno));
+    return failed(std::string("cannot read standard input: ") + std::strerror(errno));
   }
 }
 

@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include "text/console_keys.h"
-#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/windows/wide.h"
+#include "text/console_keys.h"
 
 namespace gx {
 
@@ -23,6 +22,11 @@ bool FdByteSource::startQuestion() {
   return true;
 }
 
+int FdByteSource::failed(std::string what) {
+  failure_ = std::move(what);
+  return kFailed;
+}
+
 int FdByteSource::next(int waitMs) {
   HANDLE h = handleOf(fd_);
   if (!isTerminal_) {
@@ -32,7 +36,7 @@ int FdByteSource::next(int waitMs) {
     if (!::ReadFile(h, &byte, 1, &n, nullptr)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return kEnd;
-      throw RunFailure("cannot read standard input: " + fileErrorText(windows::fromWindows(code)));
+      return failed("cannot read standard input: " + fileErrorText(windows::fromWindows(code)));
     }
     return n == 1 ? byte : kEnd;
   }
@@ -41,7 +45,7 @@ int FdByteSource::next(int waitMs) {
     const DWORD waited = ::WaitForSingleObject(h, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
     if (waited == WAIT_TIMEOUT) return kTimedOut;
     if (waited != WAIT_OBJECT_0) {
-      throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
+      return failed("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
     }
     // Every event that has arrived, in one go: a paste arrives whole.
     std::vector<ConsoleKeyEvent> events;
@@ -49,7 +53,7 @@ int FdByteSource::next(int waitMs) {
       INPUT_RECORD records[128]{};
       DWORD n = 0;
       if (!::ReadConsoleInputW(h, records, 128, &n)) {
-        throw RunFailure("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
+        return failed("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
       }
       for (DWORD k = 0; k < n; ++k) {
         if (records[k].EventType != KEY_EVENT) continue;
