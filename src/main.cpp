@@ -39,13 +39,13 @@ int runRepair(const gx::Options& options, gx::FdConsole& console) {
   std::optional<gx::TerminalSession> terminal;
   if (!options.checkOnly) terminal.emplace(gx::kStandardInput);
   const bool keysFromTerminal = terminal && terminal->isTerminal();
-  gx::FdByteSource bytes(gx::kStandardInput, keysFromTerminal);
-  bytes.onResume = [&console] { console.showLineAgain(); };
+  const std::unique_ptr<gx::ByteSource> bytes =
+      gx::openKeySource(gx::kStandardInput, keysFromTerminal, [&console] { console.showLineAgain(); });
   // On a UTF-8 terminal one character typed is one key, however many bytes.
   const gx::KeyInput input = !keysFromTerminal    ? gx::KeyInput::kScript
                              : gx::localeIsUtf8() ? gx::KeyInput::kUtf8Terminal
                                                   : gx::KeyInput::kTerminal;
-  gx::KeyReader keys(bytes, input);
+  gx::KeyReader keys(*bytes, input);
   gx::SystemClock clock;
   gx::SeededRandom random;
   gx::RunSettings settings;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <string>
+#include <memory>
 
 #include "text/keys.h"
 
@@ -9,28 +9,7 @@ namespace gx {
 
 // Bytes from a file descriptor, one read at a time. On a terminal the wait
 // after ESC is honoured; from a pipe or a file every read simply blocks.
-class FdByteSource : public ByteSource {
- public:
-  FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
-  int next(int waitMs) override;
-  std::string failure() const override { return failure_; }
-  bool startQuestion() override;
-  void endQuestion() override;
-
-  // Runs when the run is back from Ctrl-Z while it waits for a key.
-  std::function<void()> onResume;
-
- private:
-  // Calls onResume when the run came back from Ctrl-Z since last asked.
-  void resumed();
-  // Keeps what failed, and returns kFailed.
-  int failed(std::string what);
-
-  int fd_;
-  bool isTerminal_;
-  // Bytes of a console's key events not yet handed out (Windows).
-  std::string pending_;
-  std::string failure_;  // after kFailed
-};
+// onResume runs when the run is back from Ctrl-Z while it waits for a key.
+std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal, std::function<void()> onResume = {});
 
 }  // namespace gx

@@ -1,19 +1,46 @@
 #include "platform/key_source.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
 
 #include "platform/terminal.h"
 
 namespace gx {
 
+namespace {
+
+class FdByteSource : public ByteSource {
+ public:
+  FdByteSource(int fd, bool isTerminal, std::function<void()> onResume)
+      : fd_(fd), isTerminal_(isTerminal), onResume_(std::move(onResume)) {}
+  int next(int waitMs) override;
+  std::string failure() const override { return failure_; }
+  bool startQuestion() override;
+  void endQuestion() override;
+
+ private:
+  // Calls onResume when the run came back from Ctrl-Z since last asked.
+  void resumed();
+  // Keeps what failed, and returns kFailed.
+  int failed(std::string what);
+
+  int fd_;
+  bool isTerminal_;
+  std::function<void()> onResume_;
+  std::string failure_;  // after kFailed
+};
+
+
 void FdByteSource::resumed() {
-  if (TerminalSession::takeResumed() && onResume) onResume();
+  if (TerminalSession::takeResumed() && onResume_) onResume_();
 }
 
 int FdByteSource::failed(std::string what) {
@@ -65,6 +92,12 @@ bool FdByteSource::startQuestion() {
 
 void FdByteSource::endQuestion() {
   if (isTerminal_) TerminalSession::markPastes(false);
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal, std::function<void()> onResume) {
+  return std::make_unique<FdByteSource>(fd, isTerminal, std::move(onResume));
 }
 
 }  // namespace gx

@@ -1,5 +1,9 @@
 #include "platform/key_source.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -8,9 +12,31 @@
 
 namespace gx {
 
-using windows::handleOf;
+namespace {
 
-void FdByteSource::resumed() {}
+class FdByteSource : public ByteSource {
+ public:
+  FdByteSource(int fd, bool isTerminal, std::function<void()> onResume)
+      : fd_(fd), isTerminal_(isTerminal), onResume_(std::move(onResume)) {}
+  int next(int waitMs) override;
+  std::string failure() const override { return failure_; }
+  bool startQuestion() override;
+  void endQuestion() override;
+
+ private:
+  // Bytes of the console's key events not yet handed out.
+  std::string pending_;
+  // Keeps what failed, and returns kFailed.
+  int failed(std::string what);
+
+  int fd_;
+  bool isTerminal_;
+  std::function<void()> onResume_;
+  std::string failure_;  // after kFailed
+};
+
+
+using windows::handleOf;
 
 void FdByteSource::endQuestion() {}
 
@@ -72,6 +98,12 @@ int FdByteSource::next(int waitMs) {
   const int byte = static_cast<unsigned char>(pending_.front());
   pending_.erase(0, 1);
   return byte;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal, std::function<void()> onResume) {
+  return std::make_unique<FdByteSource>(fd, isTerminal, std::move(onResume));
 }
 
 }  // namespace gx
