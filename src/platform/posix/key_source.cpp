@@ -1,15 +1,15 @@
 #include "platform/key_source.h"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <utility>
-
 
 #include "platform/terminal.h"
 
