@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <cerrno>
+
 namespace gx {
 
 bool sameButForCase(const std::string& a, const std::string& b) {
@@ -9,6 +11,20 @@ bool sameButForCase(const std::string& a, const std::string& b) {
     if (lower(a[k]) != lower(b[k])) return false;
   }
   return true;
+}
+
+int openRecordFileWith(bool readOnly, const std::function<int(FileAccess access, int writeRefusal)>& openWith) {
+  int writeRefusal = readOnly ? EROFS : 0;
+  int error = 0;
+  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kWriteOnly, FileAccess::kReadOnly}) {
+    if (readOnly && access != FileAccess::kReadOnly) continue;
+    error = openWith(access, access == FileAccess::kReadOnly ? writeRefusal : 0);
+    if (error == 0) return 0;
+    // Only a refusal of the access itself is worth another try.
+    if (error != EACCES && error != EROFS && error != EPERM && error != ETXTBSY) break;
+    if (access == FileAccess::kReadWrite) writeRefusal = error;
+  }
+  return error;
 }
 
 }  // namespace gx

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -127,6 +128,18 @@ class RandomFileWrapper : public RandomFile {
  private:
   std::unique_ptr<RandomFile> target_;
 };
+
+// How a record file is opened, in the order tried.
+enum class FileAccess { kReadWrite, kWriteOnly, kReadOnly };
+
+// The opening of a record file that both sides share: for reading and
+// writing, else for writing alone, else for reading alone (for reading alone
+// only, when readOnly), trying the next only after a refusal of the access
+// itself (permissions, a read-only file system, a program file being run).
+// A file opened for reading alone keeps why writing was refused (EROFS when
+// readOnly). openWith(access, writeRefusal) is a side's own opening of a
+// regular file with that access.
+int openRecordFileWith(bool readOnly, const std::function<int(FileAccess access, int writeRefusal)>& openWith);
 
 // The files of a directory of this machine: dir, or the current directory
 // when dir is empty. The directory is opened here once and stays open, and

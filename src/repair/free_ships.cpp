@@ -1,5 +1,7 @@
 #include "repair/free_ships.h"
 
+#include <algorithm>
+
 namespace gx {
 
 namespace {
@@ -9,7 +11,10 @@ constexpr std::int32_t kLargestShipNumber = 32767;
 FreeShips::FreeShips(std::int32_t shipCount)
     : free_(static_cast<std::size_t>(shipCount) + 1, 0), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
 
-void FreeShips::markFree(std::int32_t n) { free_[static_cast<std::size_t>(n)] = 1; }
+void FreeShips::markFree(std::int32_t n) {
+  free_[static_cast<std::size_t>(n)] = 1;
+  lowestCandidate_ = std::min(lowestCandidate_, n);
+}
 
 void FreeShips::take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = 0; }
 

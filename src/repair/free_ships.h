@@ -45,8 +45,8 @@ class FreeShips {
   std::vector<std::uint8_t> free_;
   // Per number 0..: a new ship was written there in this run.
   std::vector<bool> built_;
-  // Numbers only ever stop being free, and one opened lies past every other,
-  // so the lowest free number never lies below this.
+  // No free number lies below this: markFree lowers it, and lowest() moves
+  // it up past the numbers taken.
   std::int32_t lowestCandidate_ = 1;
 };
 

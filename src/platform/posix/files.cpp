@@ -250,21 +250,13 @@ int PosixFileSystem::checkReadable(const std::string& name) {
 }
 
 int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
-  int error = 0;
-  int writeRefusal = readOnly ? EROFS : 0;
-  for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    if (readOnly && access != O_RDONLY) continue;
+  return openRecordFileWith(readOnly, [&](FileAccess access, int writeRefusal) {
+    const int flags = access == FileAccess::kReadWrite ? O_RDWR : access == FileAccess::kWriteOnly ? O_WRONLY : O_RDONLY;
     int fd = -1;
-    error = openRegular(dirFd_, name, access, &fd);
-    if (error == 0) {
-      *file = std::make_unique<PosixFile>(fd, access == O_RDONLY ? writeRefusal : 0);
-      return 0;
-    }
-    // Only a refusal of the access itself is worth another try.
-    if (error != EACCES && error != EROFS && error != EPERM && error != ETXTBSY) break;
-    if (access == O_RDWR) writeRefusal = error;
-  }
-  return error;
+    if (const int error = openRegular(dirFd_, name, flags, &fd); error != 0) return error;
+    *file = std::make_unique<PosixFile>(fd, writeRefusal);
+    return 0;
+  });
 }
 
 namespace {

@@ -229,21 +229,15 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
-    int writeRefusal = readOnly ? EROFS : 0;
-    int error = 0;
-    for (DWORD access : {GENERIC_READ | GENERIC_WRITE, static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(GENERIC_READ)}) {
-      if (readOnly && access != GENERIC_READ) continue;
+    return openRecordFileWith(readOnly, [&](FileAccess access, int writeRefusal) {
+      const DWORD rights = access == FileAccess::kReadWrite  ? GENERIC_READ | GENERIC_WRITE
+                           : access == FileAccess::kWriteOnly ? static_cast<DWORD>(GENERIC_WRITE)
+                                                              : static_cast<DWORD>(GENERIC_READ);
       HANDLE h = nullptr;
-      error = openRegular(path(name), name, access, &h);
-      if (error == 0) {
-        *file = std::make_unique<WindowsFile>(h, access == GENERIC_READ ? writeRefusal : 0);
-        return 0;
-      }
-      // Only a refusal of the access itself is worth another try.
-      if (error != EACCES && error != EROFS) break;
-      if (access == (GENERIC_READ | GENERIC_WRITE)) writeRefusal = error;
-    }
-    return error;
+      if (const int error = openRegular(path(name), name, rights, &h); error != 0) return error;
+      *file = std::make_unique<WindowsFile>(h, writeRefusal);
+      return 0;
+    });
   }
 
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
