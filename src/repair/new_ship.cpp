@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "data/new_ship_write.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
@@ -29,32 +30,6 @@ constexpr ShipTemplate kTemplates[] = {
 
 // The number of makers a new ship is drawn from: codes 0 to 26.
 constexpr int kMakerChoices = 27;
-
-// Puts back number n of file as it was before this run's failed repair
-// (before, with the file lengthBefore bytes long), when it no longer is.
-// Whether anything was put back.
-bool takeBack(DataFile& file, std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore) {
-  std::vector<std::uint8_t> now(before.size());
-  file.readRecord(n, now);
-  if (std::ranges::equal(now, before) && file.fileLength() == lengthBefore) return false;
-  file.putBack(n, before, lengthBefore);
-  return true;
-}
-
-// The player's ship number as the two bytes written for it.
-std::array<std::uint8_t, 2> shipNumberBytes(std::uint16_t number) {
-  return {static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8)};
-}
-
-// Puts back player n's ship number as it was (old), when it no longer is:
-// only those two bytes, which are all the run wrote of his record.
-bool takeBackShipNumber(DataFile& players, std::int32_t n, std::uint16_t old) {
-  PlayerRecord now;
-  players.readRecord(n, now.bytes());
-  if (now.shipNumber() == old) return false;
-  players.putBackField(n, PlayerRecord::kShipNumber, shipNumberBytes(old));
-  return true;
-}
 
 // The new ship's record: the template's standard ship with its creation
 // stamp, named for the counter (or by the template's own name), owned by
@@ -105,42 +80,19 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
     // The new ship and the player's move onto it are one change: no signal
     // may end the run between the two writes, and should the player's write
     // fail, the ship is taken back, so that no ship is left without its
-    // player. Both files must take writes before the first one starts.
+    // player.
     SignalHold hold;
-    shipFile_->checkWritable(shipNumber);
-    playerFile_->checkWritable(p);
-    // The free record is read again too: another writer may have put a ship
-    // there. Then the next free number is taken. With a journal, it is read
-    // once more after the journal's entry is durable, right before the write.
-    ShipRecord replaced;
-    std::uint64_t shipLength = 0;
-    // Of the player's record, only his ship number is written: whatever the
-    // game writes into the rest of it meanwhile stays.
-    const std::uint16_t oldShipNumber = player.record.shipNumber();
-    // Whether a write of the new ship began: only then is there one to take
-    // back, at the length the file had right before it.
-    bool shipWriteBegan = false;
+    NewShipWrite write(*shipFile_, *playerFile_, p, player.record.shipNumber());
     try {
+      write.checkWritable(shipNumber);
+      // The free record is read again too: another writer may have put a
+      // ship there. Then the next free number is taken.
       for (;;) {
-        shipLength = shipFile_->fileLength();
-        shipFile_->readRecord(shipNumber, replaced.bytes());
-        // Decided on the file as it is now: a number past the one just beyond
-        // its end would leave a gap of NUL records, and a record that the end
-        // cuts short holds another writer's bytes.
-        const std::uint64_t start = recordOffset(shipNumber, ShipRecord::kLength);
-        const bool fits = start + ShipRecord::kLength <= shipLength || start == shipLength;
-        if (fits && replaced.isFree()) {
-          try {
-            shipWriteBegan = true;
-            if (shipFile_->writeRecordIfStill(shipNumber, replaced.bytes(), ship.bytes())) break;
-          } catch (const WriteNotBegun&) {
-            shipWriteBegan = false;  // nothing of it reached the file, and another writer's ship may be there
-            throw;
-          }
-          shipWriteBegan = false;
-        }
+        const NewShipWrite::ShipWritten written = write.writeShip(shipNumber, ship);
+        if (written == NewShipWrite::ShipWritten::kYes) break;
         console_.error("ship " + numberText(shipNumber) +
-                       (fits ? " was taken by another writer since the scan" : " lies past the ship file's end now") +
+                       (written == NewShipWrite::ShipWritten::kTaken ? " was taken by another writer since the scan"
+                                                                     : " lies past the ship file's end now") +
                        "; looking further");
         scan.freeShips.take(shipNumber);
         shipNumber = scan.freeShips.lowest();
@@ -157,26 +109,13 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
       // longer needs it, so that no ship is left without its player.
       const PlayerInHand now = readPlayerStatus(p);
       if (const std::string why = noNewShipReason(i, p, now); !why.empty()) {
-        takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
+        write.takeBackShip();
         noNewShip(why + "; the new ship " + numberText(shipNumber) + " was taken back");
         return 0;
       }
-      playerFile_->writeField(p, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(shipNumber)));
+      write.movePlayer();
     } catch (const RunFailure& failure) {
-      std::string message = failure.what();
-      try {
-        // A failed write may still have reached the file, whole or in part.
-        // Both, the player first: neither may be skipped.
-        const bool playerBack = shipWriteBegan && takeBackShipNumber(*playerFile_, p, oldShipNumber);
-        const bool shipBack = shipWriteBegan && takeBack(*shipFile_, shipNumber, replaced.bytes(), shipLength);
-        if (playerBack || shipBack) {
-          message += "; the new ship " + numberText(shipNumber) + " was taken back";
-        }
-      } catch (const RunFailure& putBack) {
-        message += "; and then " + std::string(putBack.what()) + ", so ship " + numberText(shipNumber) +
-                   " or player " + numberText(p) + " may hold half of the new ship's repair";
-      }
-      throw RunFailure(message);
+      throw RunFailure(write.takeBackAfter(failure));
     }
     scan.freeShips.built(shipNumber);
     // Reported only once both records are durable, and always once they are.
