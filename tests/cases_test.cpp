@@ -2,7 +2,8 @@
 // text (game), the keys typed (keys, if any), and what the run must leave:
 // its standard output followed by its exit status (expect.out), its standard
 // error (expect.err, if any) and every byte it changed in the files
-// (expect.files). Then a second run checks the repaired files as -n would
+// (expect.files: each changed field of a record by its name, the bytes
+// between the named fields by their offsets). Then a second run checks the repaired files as -n would
 // (expect.2, its standard output and exit status): what stays is what stays
 // by design, as an undeleted ship still in sector 0. Each folder is a test of
 // its own, named after it (Cases/Folder.Runs/name_with_underscores).
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,20 +49,129 @@ void writeText(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-std::string hex(const fixture::Bytes& bytes, std::size_t first, std::size_t last) {
+// Bytes in hex; a run of four or more equal bytes as "20*28".
+std::string hexRuns(const fixture::Bytes& bytes, std::size_t first, std::size_t end) {
   std::string text;
-  char piece[4];
-  for (std::size_t k = first; k <= last; ++k) {
-    std::snprintf(piece, sizeof piece, k == first ? "%02x" : " %02x", bytes[k]);
+  char piece[32];
+  for (std::size_t k = first; k < end;) {
+    std::size_t run = 1;
+    while (k + run < end && bytes[k + run] == bytes[k]) ++run;
+    if (!text.empty()) text += ' ';
+    if (run >= 4) {
+      std::snprintf(piece, sizeof piece, "%02x*%zu", bytes[k], run);
+      k += run;
+    } else {
+      std::snprintf(piece, sizeof piece, "%02x", bytes[k]);
+      ++k;
+    }
     text += piece;
   }
   return text;
 }
 
-// Every byte that differs between before and after, record by record, in
-// runs (equal bytes of fewer than eight between two changes join them).
-std::string describeChanges(const std::string& file, const char* entity, std::size_t length,
-                            const fixture::Bytes& before, const fixture::Bytes& after) {
+// A field of a record, by name, and how its value is shown.
+struct Field {
+  enum class Shown { kText, kUnsigned, kSigned, kBytes };
+  const char* name;
+  std::size_t at;
+  std::size_t width;
+  Shown shown;
+};
+
+using enum Field::Shown;
+
+// The fields the program reads or writes, in the order they lie; the bytes
+// between them are shown as "bytes A-B".
+constexpr Field kShipFields[] = {
+    {"name", ShipRecord::kName, kNameWidth, kText},
+    {"auxBlockA", ShipRecord::kAuxBlockA, 4, kBytes},
+    {"builtStamp", ShipRecord::kBuiltStamp, ShipRecord::kBuiltStampWidth, kText},
+    {"auxText", ShipRecord::kAuxText, ShipRecord::kAuxTextWidth, kText},
+    {"inUse", ShipRecord::kInUse, 1, kUnsigned},
+    {"specLongA", ShipRecord::kSpecLongA, 4, kUnsigned},
+    {"specLongB", ShipRecord::kSpecLongB, 4, kUnsigned},
+    {"specByteA", ShipRecord::kSpecByteA, 1, kUnsigned},
+    {"sector", ShipRecord::kSector, 2, kUnsigned},
+    {"owner", ShipRecord::kOwner, 2, kSigned},
+    {"classCode", ShipRecord::kClassCode, 1, kUnsigned},
+    {"makerCode", ShipRecord::kMakerCode, 1, kUnsigned},
+    {"specByteB", ShipRecord::kSpecByteB, 1, kUnsigned},
+    {"auxBlockC", ShipRecord::kAuxBlockC, 2, kBytes},
+    {"auxBlockD", ShipRecord::kAuxBlockD, 12, kBytes},
+};
+constexpr Field kPlayerFields[] = {
+    {"name", PlayerRecord::kName, kNameWidth, kText},
+    {"lossMark", PlayerRecord::kLossMark, 2, kUnsigned},
+    {"sector", PlayerRecord::kSector, 2, kUnsigned},
+    {"inUse", PlayerRecord::kInUse, 1, kUnsigned},
+    {"shipNumber", PlayerRecord::kShipNumber, 2, kUnsigned},
+};
+constexpr Field kCorpFields[] = {{"name", 0, kNameWidth, kText}};
+
+std::string shownValue(const fixture::Bytes& bytes, const Field& field) {
+  const std::size_t end = field.at + field.width;
+  switch (field.shown) {
+    case kText: {
+      // The count, the characters it counts, then the bytes after them.
+      const std::size_t count = std::min<std::size_t>(bytes[field.at], field.width - 1);
+      std::string text = std::to_string(bytes[field.at]) + " \"";
+      for (std::size_t k = field.at + 1; k <= field.at + count; ++k) {
+        const unsigned char c = bytes[k];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+          text += static_cast<char>(c);
+        } else {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+          text += escaped;
+        }
+      }
+      text += '"';
+      if (field.at + 1 + count < end) text += " " + hexRuns(bytes, field.at + 1 + count, end);
+      return text;
+    }
+    case kUnsigned:
+    case kSigned: {
+      std::uint64_t value = 0;
+      for (std::size_t k = field.width; k-- > 0;) value = value << 8 | bytes[field.at + k];
+      if (field.shown == kSigned) return std::to_string(static_cast<std::int16_t>(value));
+      return std::to_string(value);
+    }
+    case kBytes:
+      return hexRuns(bytes, field.at, end);
+  }
+  return "";
+}
+
+// Every field, by name, that differs between the two images of a record, and
+// every run of differing bytes between the fields, by offset.
+std::string describeRecord(const std::string& prefix, std::span<const Field> fields, std::size_t length,
+                           const fixture::Bytes& before, const fixture::Bytes& after) {
+  std::string text;
+  const auto differs = [&](std::size_t at, std::size_t end) {
+    return !std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
+                       before.begin() + static_cast<std::ptrdiff_t>(end),
+                       after.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  const auto unnamed = [&](std::size_t at, std::size_t end) {
+    if (at >= end || !differs(at, end)) return;
+    text += prefix + " bytes " + std::to_string(at) + "-" + std::to_string(end - 1) + ": " +
+            hexRuns(before, at, end) + " -> " + hexRuns(after, at, end) + "\n";
+  };
+  std::size_t covered = 0;
+  for (const Field& field : fields) {
+    unnamed(covered, field.at);
+    if (differs(field.at, field.at + field.width)) {
+      text += prefix + " " + field.name + ": " + shownValue(before, field) + " -> " + shownValue(after, field) + "\n";
+    }
+    covered = field.at + field.width;
+  }
+  unnamed(covered, length);
+  return text;
+}
+
+// Every record that differs between before and after, field by field.
+std::string describeChanges(const std::string& file, const char* entity, std::span<const Field> fields,
+                            std::size_t length, const fixture::Bytes& before, const fixture::Bytes& after) {
   if (before == after) return file + " unchanged\n";
   std::string text;
   if (before.size() != after.size()) {
@@ -68,22 +179,9 @@ std::string describeChanges(const std::string& file, const char* entity, std::si
   }
   const std::size_t records = (std::max(before.size(), after.size()) + length - 1) / length;
   for (std::size_t n = 0; n < records; ++n) {
-    const fixture::Bytes a = fixture::recordOf(before, static_cast<int>(n), length);
-    const fixture::Bytes b = fixture::recordOf(after, static_cast<int>(n), length);
-    std::size_t k = 0;
-    while (k < length) {
-      if (a[k] == b[k]) {
-        ++k;
-        continue;
-      }
-      std::size_t last = k;
-      for (std::size_t j = k + 1; j < length && j <= last + 8; ++j) {
-        if (a[j] != b[j]) last = j;
-      }
-      text += file + " " + entity + " " + std::to_string(n) + " bytes " + std::to_string(k) + "-" +
-              std::to_string(last) + ": " + hex(a, k, last) + " -> " + hex(b, k, last) + "\n";
-      k = last + 1;
-    }
+    text += describeRecord(file + " " + entity + " " + std::to_string(n), fields, length,
+                           fixture::recordOf(before, static_cast<int>(n), length),
+                           fixture::recordOf(after, static_cast<int>(n), length));
   }
   return text;
 }
@@ -110,9 +208,11 @@ std::string checkCase(const fs::path& folder, bool record) {
   const RunResult second = runInProcess(files, check);
   const std::string out2 = second.out + "Exit status is " + std::to_string(second.exitStatus) + "\n";
   const std::string changes =
-      describeChanges("GXCORP.DAT", "corporation", CorpRecord::kLength, game.corpFile, files.get("GXCORP.DAT")) +
-      describeChanges("GXSHIP.DAT", "ship", ShipRecord::kLength, game.shipFile, files.get("GXSHIP.DAT")) +
-      describeChanges("GXUSER.DAT", "player", PlayerRecord::kLength, game.playerFile, files.get("GXUSER.DAT"));
+      describeChanges("GXCORP.DAT", "corporation", kCorpFields, CorpRecord::kLength, game.corpFile,
+                      files.get("GXCORP.DAT")) +
+      describeChanges("GXSHIP.DAT", "ship", kShipFields, ShipRecord::kLength, game.shipFile, files.get("GXSHIP.DAT")) +
+      describeChanges("GXUSER.DAT", "player", kPlayerFields, PlayerRecord::kLength, game.playerFile,
+                      files.get("GXUSER.DAT"));
   if (record) {
     writeText(folder / "expect.out", out);
     writeText(folder / "expect.2", out2);
