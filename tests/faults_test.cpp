@@ -64,7 +64,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
   TempDir dir;
   const fixture::GameData game = faultedSessionGame();
-  const GameFiles original{game.corpFile, game.shipFile, game.playerFile};
+  const fixture::GameData original = game;
   const Outcome baseline = runSession(dir.path(), 0);
   ASSERT_EQ(baseline.result.exitStatus, 0) << baseline.result.err;
   ASSERT_EQ(baseline.writes.size(), 5u) << "an undelete and two new ships with their players";
@@ -118,15 +118,15 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
     // The files as the fault left them: every repair whole or absent. No
     // player names a ship he does not own, no new ship is without its
     // player, and every repair reported is in the files.
-    const GameFiles now = GameFiles::readFrom(dir.path());
-    EXPECT_EQ(now.corp, original.corp);
-    EXPECT_EQ(now.player.size(), original.player.size());
+    const fixture::GameData now = fixture::GameData::readFrom(dir.path());
+    EXPECT_EQ(now.corpFile, original.corpFile);
+    EXPECT_EQ(now.playerFile.size(), original.playerFile.size());
     int newShips = 0;
     int undeletes = 0;
-    const std::size_t ships = std::max(now.ship.size(), original.ship.size()) / 156 + 1;
+    const std::size_t ships = std::max(now.shipFile.size(), original.shipFile.size()) / 156 + 1;
     for (std::size_t n = 1; n < ships; ++n) {
-      const fixture::Bytes was = fixture::recordOf(original.ship, static_cast<int>(n), 156);
-      const fixture::Bytes is = fixture::recordOf(now.ship, static_cast<int>(n), 156);
+      const fixture::Bytes was = fixture::recordOf(original.shipFile, static_cast<int>(n), 156);
+      const fixture::Bytes is = fixture::recordOf(now.shipFile, static_cast<int>(n), 156);
       if (was == is) continue;
       bool onlyInUse = true;
       for (std::size_t b = 0; b < 156; ++b) onlyInUse = onlyInUse && (b == 88 || was[b] == is[b]);
@@ -136,22 +136,22 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       }
       ++newShips;
       const int owner = is[106] | is[107] << 8;
-      const fixture::Bytes player = fixture::recordOf(now.player, owner, 1426);
+      const fixture::Bytes player = fixture::recordOf(now.playerFile, owner, 1426);
       EXPECT_EQ(player[1418] | player[1419] << 8, static_cast<int>(n)) << "new ship " << n << " has its player";
     }
-    for (int p = 1; p < static_cast<int>(now.player.size() / 1426); ++p) {
-      const fixture::Bytes was = fixture::recordOf(original.player, p, 1426);
-      const fixture::Bytes is = fixture::recordOf(now.player, p, 1426);
+    for (int p = 1; p < static_cast<int>(now.playerFile.size() / 1426); ++p) {
+      const fixture::Bytes was = fixture::recordOf(original.playerFile, p, 1426);
+      const fixture::Bytes is = fixture::recordOf(now.playerFile, p, 1426);
       if (was == is) continue;
       const int shipNumber = is[1418] | is[1419] << 8;
-      const fixture::Bytes ship = fixture::recordOf(now.ship, shipNumber, 156);
+      const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, 156);
       EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
     }
     EXPECT_EQ(count(r.out, "Created ship '"), static_cast<std::size_t>(newShips));
     // An undelete whose sync failed may stay written, unreported.
     EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
     EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
-    EXPECT_LE(now.ship.size(), original.ship.size() + (newShips > 0 ? 156u : 0u));
+    EXPECT_LE(now.shipFile.size(), original.shipFile.size() + (newShips > 0 ? 156u : 0u));
   }
   std::printf("[ info ] broke the session at each of its %ld file operations\n", total);
 }
@@ -203,10 +203,10 @@ TEST(RealFaults, StandardOutputClosedOrABrokenPipe) {
   EXPECT_EQ(broken.signal, 0);
   EXPECT_EQ(broken.exitStatus, 2);
   EXPECT_EQ(broken.err, "gxshpfix: cannot write to standard output: Broken pipe\n");
-  const GameFiles now = GameFiles::readFrom(dir.path());
-  EXPECT_EQ(now.corp, game.corpFile);
-  EXPECT_EQ(now.ship, game.shipFile);
-  EXPECT_EQ(now.player, game.playerFile);
+  const fixture::GameData now = fixture::GameData::readFrom(dir.path());
+  EXPECT_EQ(now.corpFile, game.corpFile);
+  EXPECT_EQ(now.shipFile, game.shipFile);
+  EXPECT_EQ(now.playerFile, game.playerFile);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST(CheckOnly, AnswersEveryQuestionNAndLeavesTheFilesAsTheyWere) {
     EXPECT_EQ(checked.out, answeredByHand.out) << option;
     EXPECT_EQ(checked.err, "") << option;
   }
-  EXPECT_EQ(GameFiles::readFrom(dir.path()).ship, game.shipFile);
-  EXPECT_EQ(GameFiles::readFrom(dir.path()).player, game.playerFile);
+  EXPECT_EQ(fixture::GameData::readFrom(dir.path()).shipFile, game.shipFile);
+  EXPECT_EQ(fixture::GameData::readFrom(dir.path()).playerFile, game.playerFile);
 }
 
 TEST(CheckOnly, CleanDataExitsZero) {
@@ -110,7 +110,7 @@ TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
             "gxshpfix: GXUSER.DAT can only be read (Read-only file system): the repairs that write it are reported, "
             "not offered\n"
             "gxshpfix: 3 repairs were not offered: data files they write can only be read\n");
-  EXPECT_EQ(GameFiles::readFrom(mount.path()).ship, game.shipFile);
+  EXPECT_EQ(fixture::GameData::readFrom(mount.path()).shipFile, game.shipFile);
 }
 
 TEST(Directory, FindsTheFilesOfAnotherDirectory) {

@@ -231,12 +231,12 @@ class RunningGameOnATerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     liveGame().writeTo(dir.path());
-    before = GameFiles::readFrom(dir.path());
+    before = fixture::GameData::readFrom(dir.path());
     session = std::make_unique<PtySession>(dir.path());
     ASSERT_TRUE(session->waitForQuestion("Do you want to give Rigel a new ship? (Y/N) ")) << session->screen();
   }
   TempDir dir;
-  GameFiles before;
+  fixture::GameData before;
   std::unique_ptr<PtySession> session;
 };
 
@@ -265,9 +265,9 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
             "done\n");
   const ProgramResult check = runProgram(dir.path(), "", {"-n"});
   EXPECT_EQ(check.exitStatus, 4) << "a check takes no lock and works beside a waiting repair";
-  const GameFiles between = GameFiles::readFrom(dir.path());
-  EXPECT_EQ(between.ship, before.ship);
-  EXPECT_EQ(between.player, before.player);
+  const fixture::GameData between = fixture::GameData::readFrom(dir.path());
+  EXPECT_EQ(between.shipFile, before.shipFile);
+  EXPECT_EQ(between.playerFile, before.playerFile);
   session->type("y");
   ASSERT_TRUE(session->waitForQuestion("Select: ")) << session->screen();
   session->type("1");
@@ -279,10 +279,10 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // The first run's repairs are whole: Rigel aboard his new ship 3, owned by
   // him, and ship 2 undeleted.
-  const GameFiles after = GameFiles::readFrom(dir.path());
-  EXPECT_EQ(fixture::recordOf(after.player, 2, kPlayer)[1418], 3);
-  EXPECT_EQ(fixture::recordOf(after.ship, 3, kShip)[106], 2);
-  EXPECT_EQ(fixture::recordOf(after.ship, 2, kShip)[88], 1);
+  const fixture::GameData after = fixture::GameData::readFrom(dir.path());
+  EXPECT_EQ(fixture::recordOf(after.playerFile, 2, kPlayer)[1418], 3);
+  EXPECT_EQ(fixture::recordOf(after.shipFile, 3, kShip)[106], 2);
+  EXPECT_EQ(fixture::recordOf(after.shipFile, 2, kShip)[88], 1);
 }
 
 TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
@@ -305,9 +305,9 @@ TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
   const ProgramResult viaHardLinks = runProgram(hard.path(), "n", {"-n"});
   EXPECT_EQ(viaHardLinks.exitStatus, 4) << viaHardLinks.err;
   EXPECT_EQ(viaHardLinks.err, "") << "a check takes no lock, and warns of nothing";
-  const GameFiles between = GameFiles::readFrom(dir.path());
-  EXPECT_EQ(between.ship, before.ship);
-  EXPECT_EQ(between.player, before.player);
+  const fixture::GameData between = fixture::GameData::readFrom(dir.path());
+  EXPECT_EQ(between.shipFile, before.shipFile);
+  EXPECT_EQ(between.playerFile, before.playerFile);
   session->type("\x03");
   session->wait();
   const ProgramResult alone = runProgram(hard.path(), "nnn", {});

@@ -41,13 +41,12 @@ fixture::GameData sessionGame() {
 }
 const std::string kSessionKeys = "yy1y2y3";
 
-GameFiles filesOf(const fixture::GameData& game) { return {game.corpFile, game.shipFile, game.playerFile}; }
 
-void expectFiles(const std::string& dir, const GameFiles& expected) {
-  const GameFiles now = GameFiles::readFrom(dir);
-  EXPECT_EQ(now.corp, expected.corp);
-  EXPECT_EQ(now.ship, expected.ship);
-  EXPECT_EQ(now.player, expected.player);
+void expectFiles(const std::string& dir, const fixture::GameData& expected) {
+  const fixture::GameData now = fixture::GameData::readFrom(dir);
+  EXPECT_EQ(now.corpFile, expected.corpFile);
+  EXPECT_EQ(now.shipFile, expected.shipFile);
+  EXPECT_EQ(now.playerFile, expected.playerFile);
 }
 
 TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
@@ -61,8 +60,8 @@ TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
   ASSERT_TRUE(std::filesystem::exists(start.file("session.undo"))) << "the journal is named from where it started";
   EXPECT_EQ((std::filesystem::status(start.file("session.undo")).permissions() & std::filesystem::perms::all),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  const GameFiles repaired = GameFiles::readFrom(data.path());
-  ASSERT_EQ(repaired.ship.size(), 6u * 156);
+  const fixture::GameData repaired = fixture::GameData::readFrom(data.path());
+  ASSERT_EQ(repaired.shipFile.size(), 6u * 156);
 
   // -n shows what would be put back and changes nothing.
   const ProgramResult shown = runProgram(start.path(), "", {"-n", "-C", data.path(), "--undo", "session.undo"});
@@ -87,11 +86,11 @@ TEST(Undo, AJournaledSessionIsPutBackByteForByte) {
   const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "session.undo"});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_EQ(undone.out, didPutBack);
-  expectFiles(data.path(), filesOf(game));
+  expectFiles(data.path(), game);
 
   // A second undo finds every record as the run found it: nothing changes.
   EXPECT_EQ(runProgram(start.path(), "", {"-C", data.path(), "--undo", "session.undo"}).exitStatus, 0);
-  expectFiles(data.path(), filesOf(game));
+  expectFiles(data.path(), game);
 }
 
 TEST(Undo, AJournalOfNoWriteIsRemovedAndItsNameServesAgain) {
@@ -103,7 +102,7 @@ TEST(Undo, AJournalOfNoWriteIsRemovedAndItsNameServesAgain) {
     EXPECT_EQ(declined.exitStatus, 0) << declined.err;
     EXPECT_FALSE(std::filesystem::exists(start.file("j")));
   }
-  expectFiles(data.path(), filesOf(sessionGame()));
+  expectFiles(data.path(), sessionGame());
 }
 
 TEST(Undo, WithoutTheOptionNoJournalIsMade) {
@@ -125,18 +124,14 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
     const std::unique_ptr<FileSystem> posix = openDirectory(dir.path(), &error);
     FaultyFileSystem faulty(*posix, k, EIO);
     {
-      CaptureConsole console;
-      ScriptedBytes bytes(kSessionKeys);
-      KeyReader keys(bytes);
-      FixedClock clock(sampleTime());
-      ListedRandom random({0.5});
-      RunSettings settings;
-      settings.journalFiles = &faulty;
-      settings.journalName = "session.undo";
-      RepairRun run({faulty, console, keys, clock, random}, settings);
-      const int status = run.run();
+      RunOptions options;
+      options.keys = kSessionKeys;
+      options.settings.journalFiles = &faulty;
+      options.settings.journalName = "session.undo";
+      const RunResult result = runInProcess(faulty, options);
+      const int status = result.exitStatus;
       if (k == 0) {
-        ASSERT_EQ(status, 0) << console.err;
+        ASSERT_EQ(status, 0) << result.err;
         total = static_cast<long>(faulty.operations().size());
         ASSERT_GT(total, 40);
       } else {
@@ -144,10 +139,10 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
       }
     }
     if (std::filesystem::exists(dir.file("session.undo"))) {
-      CaptureConsole console;
-      EXPECT_EQ(runUndo(*posix, *posix, "session.undo", console, {}), 0) << console.err;
+      const RunResult undone = undoInProcess(*posix, *posix, "session.undo");
+      EXPECT_EQ(undone.exitStatus, 0) << undone.err;
     }
-    expectFiles(dir.path(), filesOf(game));
+    expectFiles(dir.path(), game);
   }
   std::printf("[ info ] broke the journaled session at each of its %ld file operations\n", total);
 }
@@ -174,12 +169,12 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
     if (program > 0 && ::kill(program, SIGKILL) == 0) ++killedInTheWrites;
     run.wait();
     // No player aboard a ship he does not own, journal or not.
-    const GameFiles killed = GameFiles::readFrom(data.path());
+    const fixture::GameData killed = fixture::GameData::readFrom(data.path());
     for (int p = 1; p <= 4; ++p) {
-      const fixture::Bytes player = fixture::recordOf(killed.player, p, 1426);
+      const fixture::Bytes player = fixture::recordOf(killed.playerFile, p, 1426);
       const int ship = player[1418] | player[1419] << 8;
       if (player == fixture::recordOf(game.playerFile, p, 1426)) continue;
-      const fixture::Bytes record = fixture::recordOf(killed.ship, ship, 156);
+      const fixture::Bytes record = fixture::recordOf(killed.shipFile, ship, 156);
       EXPECT_EQ(record[106] | record[107] << 8, p) << "player " << p << " aboard ship " << ship;
     }
     if (std::filesystem::exists(start.file("j"))) {
@@ -193,7 +188,7 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
       }
     }
-    expectFiles(data.path(), filesOf(game));
+    expectFiles(data.path(), game);
   }
   EXPECT_GT(killedInTheWrites, kKills / 2) << "most kills land while the session runs";
 }
@@ -203,7 +198,7 @@ class UndoRefusals : public ::testing::Test {
   void SetUp() override {
     game.writeTo(dir.path());
     ASSERT_EQ(runProgram(dir.path(), kSessionKeys, {"--undo-file", "j"}).exitStatus, 0);
-    repaired = GameFiles::readFrom(dir.path());
+    repaired = fixture::GameData::readFrom(dir.path());
     journal = fixture::readFile(dir.file("j"));
   }
   ProgramResult undo(std::vector<std::string> more = {}) {
@@ -214,7 +209,7 @@ class UndoRefusals : public ::testing::Test {
 
   TempDir dir;
   fixture::GameData game = sessionGame();
-  GameFiles repaired;
+  fixture::GameData repaired;
   fixture::Bytes journal;
   static constexpr std::size_t kShipEntry = 16 + 2 * 156 + 4;
 };
@@ -256,7 +251,7 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
   journal.resize(journal.size() - 100);
   fixture::writeFile(dir.file("j"), journal);
   fixture::GameData partly = game;
-  partly.playerFile = repaired.player;
+  partly.playerFile = repaired.playerFile;
   const fixture::Bytes original = fixture::recordOf(game.playerFile, 4, 1426);
   std::copy(original.begin(), original.end(), partly.playerFile.begin() + 4 * 1426);
   fixture::writeFile(dir.file("GXUSER.DAT"), partly.playerFile);
@@ -268,11 +263,11 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
                             "or the journal was cut; what it holds is put back, but a cut journal does not put back "
                             "the writes after the cut\n");
   EXPECT_EQ(result.out.find("(player 4)"), std::string::npos);
-  expectFiles(dir.path(), filesOf(game));
+  expectFiles(dir.path(), game);
 }
 
 TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
-  fixture::Bytes ships = repaired.ship;
+  fixture::Bytes ships = repaired.shipFile;
   ships[3 * 156 + 10] ^= 0xFF;  // the game renamed ship 3 meanwhile
   fixture::writeFile(dir.file("GXSHIP.DAT"), ships);
   const ProgramResult refused = undo();
@@ -281,11 +276,11 @@ TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
             "gxshpfix: ship 3 of GXSHIP.DAT has changed since the run: it holds neither what the run "
             "wrote nor what it found there\n"
             "gxshpfix: nothing was put back; --force puts the records back all the same\n");
-  EXPECT_EQ(GameFiles::readFrom(dir.path()).ship, ships);
+  EXPECT_EQ(fixture::GameData::readFrom(dir.path()).shipFile, ships);
 
   const ProgramResult forced = undo({"--force"});
   EXPECT_EQ(forced.exitStatus, 0);
-  expectFiles(dir.path(), filesOf(game));
+  expectFiles(dir.path(), game);
 }
 
 TEST_F(UndoRefusals, StandardOutputIntoTheJournalIsRefused) {

@@ -55,13 +55,8 @@ Outcome repair(MemoryFileSystem& files, const std::string& keys, const std::stri
 }
 
 Outcome undo(FileSystem& files, const std::string& journalName, UndoSettings settings = {}) {
-  CaptureConsole console;
-  Outcome o;
-  o.exitStatus = runUndo(files, files, journalName, console, settings);
-  static_cast<void>(console.flush());
-  o.out = console.out;
-  o.err = console.err;
-  return o;
+  const RunResult result = undoInProcess(files, files, journalName, settings);
+  return {result.exitStatus, result.out, result.err};
 }
 
 class UndoTrust : public ::testing::Test {
@@ -70,24 +65,23 @@ class UndoTrust : public ::testing::Test {
   void SetUp() override {
     putGame(files, game);
     ASSERT_EQ(repair(files, "y1", "j").exitStatus, 0);
-    repaired = GameFiles::takeFrom(files);
+    repaired = takeGame(files);
     journal = files.get("j");
     ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4) + kEndMark);
   }
-  void restore(const GameFiles& state) {
-    state.putInto(files);
+  void restore(const fixture::GameData& state) {
+    putGame(files, state);
     files.put("j", journal);
   }
-  GameFiles original() const { return {game.corpFile, game.shipFile, game.playerFile}; }
-  GameFiles now() const { return GameFiles::takeFrom(files); }
+  fixture::GameData now() const { return takeGame(files); }
 
   fixture::GameData game = fullGame();
   MemoryFileSystem files;
-  GameFiles repaired;
+  fixture::GameData repaired;
   fixture::Bytes journal;
 };
 
-bool same(const GameFiles& a, const GameFiles& b) { return a.corp == b.corp && a.ship == b.ship && a.player == b.player; }
+bool same(const fixture::GameData& a, const fixture::GameData& b) { return a.corpFile == b.corpFile && a.shipFile == b.shipFile && a.playerFile == b.playerFile; }
 
 constexpr const char* kNoEndMark = "has no end mark";
 
@@ -103,7 +97,7 @@ TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
     files.put("j", broken);
     const Outcome o = undo(files, "j");
     if (o.exitStatus == 0) {
-      EXPECT_TRUE(same(now(), original())) << o.out << o.err;
+      EXPECT_TRUE(same(now(), game)) << o.out << o.err;
       EXPECT_GE(k, journal.size() - kEndMark);
       EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
     } else {
@@ -131,7 +125,7 @@ TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
     }
     if (o.exitStatus == 0) {
       EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
-      EXPECT_TRUE(same(now(), original()) || same(now(), repaired)) << o.out << o.err;
+      EXPECT_TRUE(same(now(), game) || same(now(), repaired)) << o.out << o.err;
       if (same(now(), repaired)) {
         EXPECT_NE(o.out.find("nothing to put back"), std::string::npos) << o.out;
       }
@@ -150,8 +144,8 @@ TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
 
 TEST_F(UndoTrust, ACutJournalWhoseRunNeverReachedTheRecordIsLeftOut) {
   // The run stopped inside the player's entry: his record never moved.
-  GameFiles partly = repaired;
-  partly.player = game.playerFile;
+  fixture::GameData partly = repaired;
+  partly.playerFile = game.playerFile;
   for (std::size_t cut : {std::size_t{20}, std::size_t{1000}, 2 * kPlayer}) {
     SCOPED_TRACE(cut);
     restore(partly);
@@ -160,7 +154,7 @@ TEST_F(UndoTrust, ACutJournalWhoseRunNeverReachedTheRecordIsLeftOut) {
                                                                                 4 + cut)));
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 0) << o.err;
-    EXPECT_TRUE(same(now(), original()));
+    EXPECT_TRUE(same(now(), game));
   }
 }
 
@@ -180,38 +174,38 @@ TEST_F(UndoTrust, AnUndoStoppedAtAnyOperationCompletesWhenRunAgain) {
     EXPECT_NE(stopped.exitStatus, 0);
     const Outcome again = undo(files, "j");
     EXPECT_EQ(again.exitStatus, 0) << again.err;
-    EXPECT_TRUE(same(now(), original()));
+    EXPECT_TRUE(same(now(), game));
   }
 }
 
 TEST_F(UndoTrust, AFinishedUndoRunAgainWritesNothing) {
   ASSERT_EQ(undo(files, "j").exitStatus, 0);
-  ASSERT_TRUE(same(now(), original()));
+  ASSERT_TRUE(same(now(), game));
   RecordingFileSystem recording(files);
   const Outcome again = undo(recording, "j");
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(again.out, "The files already are as before the run; nothing to put back\n");
   EXPECT_TRUE(recording.writes.empty());
-  EXPECT_TRUE(same(now(), original()));
+  EXPECT_TRUE(same(now(), game));
 }
 
 TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
-  GameFiles torn = repaired;
-  torn.ship = game.shipFile;
-  torn.ship.resize(4 * kShip, 0);
-  std::copy_n(repaired.ship.begin() + 3 * kShip, 80, torn.ship.begin() + 3 * kShip);
+  fixture::GameData torn = repaired;
+  torn.shipFile = game.shipFile;
+  torn.shipFile.resize(4 * kShip, 0);
+  std::copy_n(repaired.shipFile.begin() + 3 * kShip, 80, torn.shipFile.begin() + 3 * kShip);
   restore(torn);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
   EXPECT_NE(o.out.find("Put back ship 3 of GXSHIP.DAT, whose write a crash had cut off\n"),
             std::string::npos)
       << o.out;
-  EXPECT_TRUE(same(now(), original()));
+  EXPECT_TRUE(same(now(), game));
 }
 
 TEST_F(UndoTrust, ForceKeepsTheBytesTheRunNeverChanged) {
-  GameFiles later = repaired;
-  later.player[2 * kPlayer + 500] ^= 0xFF;  // the game changed Bo's credits
+  fixture::GameData later = repaired;
+  later.playerFile[2 * kPlayer + 500] ^= 0xFF;  // the game changed Bo's credits
   restore(later);
   EXPECT_EQ(undo(files, "j").exitStatus, 2);
   const Outcome forced = undo(files, "j", {.force = true});
@@ -221,15 +215,15 @@ TEST_F(UndoTrust, ForceKeepsTheBytesTheRunNeverChanged) {
       << forced.out;
   fixture::Bytes expected = game.playerFile;
   expected[2 * kPlayer + 500] ^= 0xFF;
-  EXPECT_EQ(now().player, expected);
-  EXPECT_EQ(now().ship, game.shipFile);
+  EXPECT_EQ(now().playerFile, expected);
+  EXPECT_EQ(now().shipFile, game.shipFile);
 }
 
 TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
-  GameFiles later = repaired;
-  later.player.resize(later.player.size() + kPlayer, 0x44);  // a player registered
+  fixture::GameData later = repaired;
+  later.playerFile.resize(later.playerFile.size() + kPlayer, 0x44);  // a player registered
   fixture::Bytes theirs(kShip, 0x55);
-  later.ship.insert(later.ship.end(), theirs.begin(), theirs.end());  // and the game appended a ship
+  later.shipFile.insert(later.shipFile.end(), theirs.begin(), theirs.end());  // and the game appended a ship
   restore(later);
   const Outcome shown = undo(files, "j", {.dryRun = true});
   const Outcome o = undo(files, "j");
@@ -247,10 +241,10 @@ TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
   fixture::Bytes ships = game.shipFile;
   ships.resize(4 * kShip, 0);
   ships.insert(ships.end(), theirs.begin(), theirs.end());
-  EXPECT_EQ(now().ship, ships) << "the run's ship is a free record again, the game's is kept";
+  EXPECT_EQ(now().shipFile, ships) << "the run's ship is a free record again, the game's is kept";
   fixture::Bytes players = game.playerFile;
   players.resize(players.size() + kPlayer, 0x44);
-  EXPECT_EQ(now().player, players);
+  EXPECT_EQ(now().playerFile, players);
 }
 
 TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
@@ -275,53 +269,53 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
       return error;
     }
     std::function<void()> hook;
-  } game(files, [&] { files.appendInPlace("GXSHIP.DAT", theirs); });
-  const Outcome o = undo(game, "j");
+  } appending(files, [&] { files.appendInPlace("GXSHIP.DAT", theirs); });
+  const Outcome o = undo(appending, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
   EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes: it grew during the undo, so the run's appended ships were made "
                        "free records instead of cut off\n"),
             std::string::npos)
       << o.out;
-  fixture::Bytes ships = original().ship;
+  fixture::Bytes ships = game.shipFile;
   ships.resize(4 * kShip, 0);
   ships.insert(ships.end(), theirs.begin(), theirs.end());
-  EXPECT_EQ(now().ship, ships);
-  EXPECT_EQ(now().player, original().player);
+  EXPECT_EQ(now().shipFile, ships);
+  EXPECT_EQ(now().playerFile, game.playerFile);
 }
 
 TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {
-  GameFiles later = repaired;
-  later.ship.resize(3 * kShip);  // the run's ship cut off by another hand
+  fixture::GameData later = repaired;
+  later.shipFile.resize(3 * kShip);  // the run's ship cut off by another hand
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
   EXPECT_EQ(o.out, "Put back player 2 of GXUSER.DAT\n");
-  EXPECT_EQ(now().ship, game.shipFile);
-  EXPECT_EQ(now().player, game.playerFile);
+  EXPECT_EQ(now().shipFile, game.shipFile);
+  EXPECT_EQ(now().playerFile, game.playerFile);
 }
 
 TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
   // A second run gives Cy a ship, appended as ship 4.
   ASSERT_EQ(repair(files, "y1", "k").exitStatus, 0);
-  ASSERT_EQ(now().ship.size(), 5u * kShip);
+  ASSERT_EQ(now().shipFile.size(), 5u * kShip);
   const Outcome first = undo(files, "j");
   EXPECT_EQ(first.exitStatus, 0) << first.err;
-  EXPECT_EQ(now().ship.size(), 5u * kShip) << "the second run's ship is still there";
-  EXPECT_EQ(fixture::recordOf(now().ship, 4, kShip)[106], 3) << "Cy's";
+  EXPECT_EQ(now().shipFile.size(), 5u * kShip) << "the second run's ship is still there";
+  EXPECT_EQ(fixture::recordOf(now().shipFile, 4, kShip)[106], 3) << "Cy's";
   const Outcome second = undo(files, "k");
   EXPECT_EQ(second.exitStatus, 0) << second.err;
   fixture::Bytes ships = game.shipFile;
   ships.resize(4 * kShip, 0);  // ship 3 a free record, cut no further than the second run's start
-  EXPECT_EQ(now().ship, ships);
-  EXPECT_EQ(now().player, game.playerFile);
+  EXPECT_EQ(now().shipFile, ships);
+  EXPECT_EQ(now().playerFile, game.playerFile);
 }
 
 TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
   // Killed inside the append of Bo's new ship: the file ends 89 bytes into
   // it, and the journal holds the ship's entry alone, with no end mark.
-  GameFiles torn = original();
-  torn.ship = repaired.ship;
-  torn.ship.resize(game.shipFile.size() + 89);
+  fixture::GameData torn = game;
+  torn.shipFile = repaired.shipFile;
+  torn.shipFile.resize(game.shipFile.size() + 89);
   restore(torn);
   files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
   const Outcome o = undo(files, "j");
@@ -330,19 +324,19 @@ TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
             std::string::npos)
       << o.out;
   EXPECT_NE(o.err.find(kNoEndMark), std::string::npos);
-  EXPECT_TRUE(same(now(), original()));
+  EXPECT_TRUE(same(now(), game));
   // Bytes there that are not the run's are someone else's: left alone.
-  torn.ship[game.shipFile.size() + 10] ^= 0xFF;
+  torn.shipFile[game.shipFile.size() + 10] ^= 0xFF;
   restore(torn);
   files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
   undo(files, "j");
-  EXPECT_EQ(now().ship, torn.ship);
+  EXPECT_EQ(now().shipFile, torn.shipFile);
 }
 
 TEST_F(UndoTrust, ForceNeverStrandsAPlayerTheGameMovedAboardSinceTheRun) {
-  GameFiles later = repaired;
-  later.player[3 * kPlayer + 1418] = 3;  // Cy boarded Bo's new ship 3
-  later.player[3 * kPlayer + 1419] = 0;
+  fixture::GameData later = repaired;
+  later.playerFile[3 * kPlayer + 1418] = 3;  // Cy boarded Bo's new ship 3
+  later.playerFile[3 * kPlayer + 1419] = 0;
   for (bool force : {false, true}) {
     SCOPED_TRACE(force ? "--force" : "plain");
     restore(later);
@@ -396,7 +390,7 @@ TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
   MemoryFileSystem files;
   putGame(files, game);
   ASSERT_EQ(repair(files, "yyyyy", "j").exitStatus, 0);
-  const GameFiles repaired = GameFiles::takeFrom(files);
+  const fixture::GameData repaired = takeGame(files);
   const fixture::Bytes journal = files.get("j");
   for (std::size_t k = kJournalHeaderSize; k < kJournalHeaderSize + 16; ++k) {
     SCOPED_TRACE("byte " + std::to_string(k));
@@ -406,7 +400,7 @@ TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_NE(o.err.find("the undo journal j is damaged"), std::string::npos) << o.err;
-    EXPECT_TRUE(same(GameFiles::takeFrom(files), repaired));
+    EXPECT_TRUE(same(takeGame(files), repaired));
   }
 }
 

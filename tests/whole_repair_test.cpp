@@ -208,8 +208,8 @@ TEST_F(WholeRepairTest, AFreeRecordFilledWhileItsJournalEntryIsMadeDurableIsPass
   EXPECT_EQ(result.err, "gxshpfix: ship 2 was taken by another writer since the scan; looking further\n");
   EXPECT_NE(result.out.find(") in record 3 "), std::string::npos) << result.out;
   EXPECT_EQ(fixture::recordOf(shipFile(), 2, 156), theirs);
-  CaptureConsole console;
-  ASSERT_EQ(runUndo(files, journalDir, "fix.undo", console, {}), 0) << console.err;
+  const RunResult undone = undoInProcess(files, journalDir, "fix.undo");
+  ASSERT_EQ(undone.exitStatus, 0) << undone.err;
   fixture::Bytes expected = game.shipFile;
   std::copy(theirs.begin(), theirs.end(), expected.begin() + 2 * 156);
   EXPECT_EQ(shipFile(), expected) << "the game's ship stays, the run's is cut off";
@@ -239,7 +239,7 @@ TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {
 TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
   TempDir dir;
   crowd().writeTo(dir.path());
-  const GameFiles before = GameFiles::readFrom(dir.path());
+  const fixture::GameData before = fixture::GameData::readFrom(dir.path());
   struct Case {
     const char* redirection;
     const char* file;
@@ -256,10 +256,10 @@ TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    const GameFiles now = GameFiles::readFrom(dir.path());
-    EXPECT_EQ(now.corp, before.corp);
-    EXPECT_EQ(now.ship, before.ship);
-    EXPECT_EQ(now.player, before.player);
+    const fixture::GameData now = fixture::GameData::readFrom(dir.path());
+    EXPECT_EQ(now.corpFile, before.corpFile);
+    EXPECT_EQ(now.shipFile, before.shipFile);
+    EXPECT_EQ(now.playerFile, before.playerFile);
     const fixture::Bytes said = fixture::readFile(dir.file(c.message));
     EXPECT_NE(std::string(said.begin(), said.end()).find(std::string("is the data file ") + c.file),
               std::string::npos);
@@ -271,17 +271,17 @@ TEST(StandardStreams, OnADataFileTheUndoRefusesAndWritesNothing) {
   crowd().writeTo(dir.path());
   const std::string program = "'" + std::string(programPath()) + "'";
   ASSERT_EQ(std::system(("cd '" + dir.path() + "' && printf y1n | " + program + " --undo-file j > out").c_str()), 0);
-  const GameFiles repaired = GameFiles::readFrom(dir.path());
+  const fixture::GameData repaired = fixture::GameData::readFrom(dir.path());
   for (const char* file : {"GXSHIP.DAT", "GXCORP.DAT"}) {
     SCOPED_TRACE(file);
     const std::string command = "cd '" + dir.path() + "' && " + program + " --undo j >> " + file + " 2> err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    const GameFiles now = GameFiles::readFrom(dir.path());
-    EXPECT_EQ(now.corp, repaired.corp);
-    EXPECT_EQ(now.ship, repaired.ship);
-    EXPECT_EQ(now.player, repaired.player);
+    const fixture::GameData now = fixture::GameData::readFrom(dir.path());
+    EXPECT_EQ(now.corpFile, repaired.corpFile);
+    EXPECT_EQ(now.shipFile, repaired.shipFile);
+    EXPECT_EQ(now.playerFile, repaired.playerFile);
     const fixture::Bytes err = fixture::readFile(dir.file("err"));
     EXPECT_NE(std::string(err.begin(), err.end()).find(std::string("standard output is the data file ") + file),
               std::string::npos);
@@ -296,7 +296,7 @@ TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   game.shipRecords(128);
   for (int n = 2; n < 128; ++n) game.add(Ship{.number = n, .name = "Docked", .owner = 0, .sector = 20});
   game.writeTo(dir.path());
-  const GameFiles before = GameFiles::readFrom(dir.path());
+  const fixture::GameData before = fixture::GameData::readFrom(dir.path());
   const std::string command = "cd '" + dir.path() + "' && ulimit -f 39 && printf y1n | '" + programPath() +
                               "' > out 2> err";
   const int status = std::system(command.c_str());
@@ -305,9 +305,9 @@ TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   const fixture::Bytes err = fixture::readFile(dir.file("err"));
   EXPECT_EQ(std::string(err.begin(), err.end()),
             "gxshpfix: cannot write ship 128 of GXSHIP.DAT (at byte 19968): File too large\n");
-  const GameFiles now = GameFiles::readFrom(dir.path());
-  EXPECT_EQ(now.ship, before.ship);
-  EXPECT_EQ(now.player, before.player);
+  const fixture::GameData now = fixture::GameData::readFrom(dir.path());
+  EXPECT_EQ(now.shipFile, before.shipFile);
+  EXPECT_EQ(now.playerFile, before.playerFile);
 }
 
 TEST(SignalHold, HoldsEverySignalThatCanEndOrStopTheRun) {

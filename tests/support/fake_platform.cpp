@@ -30,6 +30,17 @@ RunResult runInProcess(FileSystem& files, const RunOptions& options) {
   return result;
 }
 
+RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::string& journalName,
+                        UndoSettings settings) {
+  CaptureConsole console;
+  RunResult result;
+  result.exitStatus = runUndo(files, journalFiles, journalName, console, settings);
+  static_cast<void>(console.flush());
+  result.out = console.out;
+  result.err = console.err;
+  return result;
+}
+
 RunResult runInProcess(const std::string& dir, const RunOptions& options) {
   int error = 0;
   std::unique_ptr<FileSystem> files = openDirectory(dir, &error);

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "repair/repair_run.h"
+#include "repair/undo_run.h"
 
 namespace gx::testing {
 
@@ -88,6 +89,10 @@ struct RunOptions {
 
 // Runs the whole repair in-process on the data files of files.
 RunResult runInProcess(FileSystem& files, const RunOptions& options);
+// Runs the undo in-process of the journal of this name in journalFiles, on
+// the data files of files.
+RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::string& journalName,
+                        UndoSettings settings = {});
 // The same on the data files in the directory dir.
 RunResult runInProcess(const std::string& dir, const RunOptions& options);
 

@@ -103,6 +103,14 @@ void GameData::writeTo(const std::string& dir) const {
   writeFile(dir + "/GXUSER.DAT", playerFile);
 }
 
+GameData GameData::readFrom(const std::string& dir) {
+  GameData game;
+  game.corpFile = readFile(dir + "/GXCORP.DAT");
+  game.shipFile = readFile(dir + "/GXSHIP.DAT");
+  game.playerFile = readFile(dir + "/GXUSER.DAT");
+  return game;
+}
+
 namespace {
 
 struct Statement {

@@ -52,6 +52,9 @@ class GameData {
 
   // Writes GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT into dir.
   void writeTo(const std::string& dir) const;
+  // The three files as dir holds them.
+  static GameData readFrom(const std::string& dir);
+  bool operator==(const GameData&) const = default;
 
   Bytes corpFile;
   Bytes shipFile;

@@ -104,4 +104,12 @@ void putGame(MemoryFileSystem& files, const fixture::GameData& game) {
   files.put("GXUSER.DAT", game.playerFile);
 }
 
+fixture::GameData takeGame(const MemoryFileSystem& files) {
+  fixture::GameData game;
+  game.corpFile = files.get("GXCORP.DAT");
+  game.shipFile = files.get("GXSHIP.DAT");
+  game.playerFile = files.get("GXUSER.DAT");
+  return game;
+}
+
 }  // namespace gx::testing

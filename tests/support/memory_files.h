@@ -53,5 +53,7 @@ class MemoryFileSystem : public FileSystem {
 
 // Puts the game's three data files into files.
 void putGame(MemoryFileSystem& files, const fixture::GameData& game);
+// The game's three files as they are in files.
+fixture::GameData takeGame(const MemoryFileSystem& files);
 
 }  // namespace gx::testing

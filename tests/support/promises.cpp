@@ -58,40 +58,19 @@ int RecordingFileSystem::createNewFile(const std::string& name, std::unique_ptr<
   return error;
 }
 
-GameFiles GameFiles::readFrom(const std::string& dir) {
-  return {fixture::readFile(dir + "/GXCORP.DAT"), fixture::readFile(dir + "/GXSHIP.DAT"),
-          fixture::readFile(dir + "/GXUSER.DAT")};
-}
-
-GameFiles GameFiles::takeFrom(const MemoryFileSystem& files) {
-  return {files.get("GXCORP.DAT"), files.get("GXSHIP.DAT"), files.get("GXUSER.DAT")};
-}
-
-void GameFiles::putInto(MemoryFileSystem& files) const {
-  files.put("GXCORP.DAT", corp);
-  files.put("GXSHIP.DAT", ship);
-  files.put("GXUSER.DAT", player);
-}
-
-void GameFiles::writeTo(const std::string& dir) const {
-  fixture::writeFile(dir + "/GXCORP.DAT", corp);
-  fixture::writeFile(dir + "/GXSHIP.DAT", ship);
-  fixture::writeFile(dir + "/GXUSER.DAT", player);
-}
-
-std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::vector<WriteRecord>& writes,
+std::string brokenPromise(const fixture::GameData& before, const fixture::GameData& after, const std::vector<WriteRecord>& writes,
                           int exitStatus, const std::string& out) {
   if (exitStatus != 0 && exitStatus != 2) return "exit status " + std::to_string(exitStatus);
   if (exitStatus == 0 && !out.ends_with("\r\nGXSHPFIX Ended\r\n")) return "a normal end without the closing line";
-  if (after.corp != before.corp) return "the corporation file changed";
-  if (after.player.size() != before.player.size()) return "the player file changed its length";
-  if (after.ship.size() < before.ship.size()) return "the ship file shrank";
-  if (after.ship.size() > before.ship.size() && after.ship.size() != (before.ship.size() / kShip + 1) * kShip) {
+  if (after.corpFile != before.corpFile) return "the corporation file changed";
+  if (after.playerFile.size() != before.playerFile.size()) return "the player file changed its length";
+  if (after.shipFile.size() < before.shipFile.size()) return "the ship file shrank";
+  if (after.shipFile.size() > before.shipFile.size() && after.shipFile.size() != (before.shipFile.size() / kShip + 1) * kShip) {
     return "the ship file grew other than by one record past its last whole one";
   }
 
-  const std::uint64_t shipCount = before.ship.size() / kShip;
-  const std::uint64_t playerCount = before.player.size() / kPlayer;
+  const std::uint64_t shipCount = before.shipFile.size() / kShip;
+  const std::uint64_t playerCount = before.playerFile.size() / kPlayer;
   std::int64_t newShip = -1;  // the number of a new ship whose player is not yet moved
   const auto shipNumberWrite = [&](const WriteRecord& w) {
     return w.file == "GXUSER.DAT" && w.after.size() == 2 && w.offset % kPlayer == 1418;
@@ -124,7 +103,7 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       if (w.before[0] != 0 && w.before[88] != 0) return "a new ship over a ship that was not free: " + where;
       if ((w.after[102] | w.after[103]) == 0) return "a new ship in sector 0, where it counts as deleted: " + where;
       // Nor over a record that an active player was aboard when the run began.
-      if (const auto p = activePlayerAboard(before.player, n)) {
+      if (const auto p = activePlayerAboard(before.playerFile, n)) {
         return "a new ship over a ship that active player " + std::to_string(*p) + " was aboard: " + where;
       }
       newShip = static_cast<std::int64_t>(n);
@@ -132,7 +111,7 @@ std::string brokenPromise(const GameFiles& before, const GameFiles& after, const
       if (!shipNumberWrite(w)) return "a player write beyond his ship number: " + where;
       const std::uint64_t p = w.offset / kPlayer;
       if (p < 1 || p >= playerCount) return "a player write outside the whole players: " + where;
-      const fixture::Bytes record = fixture::recordOf(before.player, static_cast<int>(p), kPlayer);
+      const fixture::Bytes record = fixture::recordOf(before.playerFile, static_cast<int>(p), kPlayer);
       if (record[0] == 0) return "an empty player record given a ship: " + where;
       const int number = w.after[0] | w.after[1] << 8;
       if (exitStatus != 0 && number == (record[1418] | record[1419] << 8)) continue;  // taken back
@@ -155,7 +134,7 @@ FuzzCase decodeFuzzCase(const std::uint8_t* data, std::size_t size) {
     at += 2;
   }
   at = std::min(at, size);
-  fixture::Bytes* files[3] = {&c.files.corp, &c.files.ship, &c.files.player};
+  fixture::Bytes* files[3] = {&c.files.corpFile, &c.files.shipFile, &c.files.playerFile};
   for (int k = 0; k < 3; ++k) {
     const std::size_t take = std::min(lengths[k], size - at);
     files[k]->assign(data + at, data + at + take);
@@ -167,11 +146,11 @@ FuzzCase decodeFuzzCase(const std::uint8_t* data, std::size_t size) {
 
 fixture::Bytes encodeFuzzCase(const FuzzCase& c) {
   fixture::Bytes out;
-  for (const fixture::Bytes* file : {&c.files.corp, &c.files.ship, &c.files.player}) {
+  for (const fixture::Bytes* file : {&c.files.corpFile, &c.files.shipFile, &c.files.playerFile}) {
     out.push_back(static_cast<std::uint8_t>(file->size() & 0xFF));
     out.push_back(static_cast<std::uint8_t>(file->size() >> 8));
   }
-  for (const fixture::Bytes* file : {&c.files.corp, &c.files.ship, &c.files.player}) {
+  for (const fixture::Bytes* file : {&c.files.corpFile, &c.files.shipFile, &c.files.playerFile}) {
     out.insert(out.end(), file->begin(), file->end());
   }
   out.insert(out.end(), c.keys.begin(), c.keys.end());
@@ -182,7 +161,7 @@ namespace {
 
 // One run on the case's files, in memory, with every write recorded.
 RunResult runRecorded(const FuzzCase& c, MemoryFileSystem& files, std::vector<WriteRecord>* writes) {
-  c.files.putInto(files);
+  putGame(files, c.files);
   RecordingFileSystem recording(files);
   RunOptions options;
   options.keys = c.keys;
@@ -202,15 +181,15 @@ std::string checkFuzzCase(const FuzzCase& c) {
   MemoryFileSystem files;
   std::vector<WriteRecord> writes;
   const RunResult result = runRecorded(c, files, &writes);
-  const std::string what = brokenPromise(c.files, GameFiles::takeFrom(files), writes, result.exitStatus, result.out);
+  const std::string what = brokenPromise(c.files, takeGame(files), writes, result.exitStatus, result.out);
   if (!what.empty()) return report(what, result);
 
   FuzzCase refused = c;
   std::replace_if(refused.keys.begin(), refused.keys.end(), [](char k) { return k == 'y' || k == 'Y'; }, 'n');
   const RunResult refusal = runRecorded(refused, files, &writes);
-  const GameFiles untouched = GameFiles::takeFrom(files);
-  if (!writes.empty() || untouched.corp != c.files.corp || untouched.ship != c.files.ship ||
-      untouched.player != c.files.player) {
+  const fixture::GameData untouched = takeGame(files);
+  if (!writes.empty() || untouched.corpFile != c.files.corpFile || untouched.shipFile != c.files.shipFile ||
+      untouched.playerFile != c.files.playerFile) {
     return report("a write although every answer was N", refusal);
   }
   return "";

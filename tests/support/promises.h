@@ -15,17 +15,6 @@
 
 namespace gx::testing {
 
-struct GameFiles {
-  fixture::Bytes corp;
-  fixture::Bytes ship;
-  fixture::Bytes player;
-
-  static GameFiles readFrom(const std::string& dir);
-  static GameFiles takeFrom(const MemoryFileSystem& files);
-  void writeTo(const std::string& dir) const;
-  void putInto(MemoryFileSystem& files) const;
-};
-
 // One write as it reached a file, with what the file held there before.
 struct WriteRecord {
   std::string file;
@@ -45,14 +34,14 @@ class RecordingFileSystem : public FileSystemWrapper {
 
 // An empty text when the writes and the files keep every promise, else what
 // was broken.
-std::string brokenPromise(const GameFiles& before, const GameFiles& after, const std::vector<WriteRecord>& writes,
+std::string brokenPromise(const fixture::GameData& before, const fixture::GameData& after, const std::vector<WriteRecord>& writes,
                           int exitStatus, const std::string& out);
 
 // The input of the fuzz target: three little-endian 16-bit lengths, the
 // corporation, ship and player files of those lengths (cut short where the
 // input ends), then the keys.
 struct FuzzCase {
-  GameFiles files;
+  fixture::GameData files;
   std::string keys;
 };
 FuzzCase decodeFuzzCase(const std::uint8_t* data, std::size_t size);
