@@ -1,5 +1,7 @@
 // The transcript cases of tests/cases/: each folder holds a game described in
-// text (game), the keys typed (keys, if any), and what the run must leave:
+// text (game), the keys typed (keys, if any), the program's arguments (args,
+// if any: -n, or --undo with --force or --dry-run, after which the undo's
+// transcript follows the run's in expect.out), and what the run must leave:
 // its standard output followed by its exit status (expect.out), its standard
 // error (expect.err, if any) and every byte it changed in the files
 // (expect.files: each changed field of a record by its name, the bytes
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,13 +198,36 @@ std::string checkCase(const fs::path& folder, bool record) {
   } catch (const std::exception& e) {
     return "case " + name + ": game: " + e.what();
   }
+  // The case's own arguments: -n for a check; --undo for a repair with a
+  // journal, undone at once (with --force or --dry-run given to the undo).
+  std::vector<std::string> args;
+  {
+    std::istringstream words(readText(folder / "args"));
+    for (std::string word; words >> word;) args.push_back(word);
+  }
+  const auto given = [&](const char* arg) { return std::ranges::find(args, arg) != args.end(); };
+  for (const std::string& arg : args) {
+    if (arg != "-n" && arg != "--undo" && arg != "--force" && arg != "--dry-run") {
+      return "case " + name + ": args: no such argument " + arg;
+    }
+  }
   MemoryFileSystem files;
   putGame(files, game);
   RunOptions options;
   options.keys = readText(folder / "keys");
+  options.settings.checkOnly = given("-n");
+  if (given("--undo")) {
+    options.settings.journalFiles = &files;
+    options.settings.journalName = "fix.undo";
+  }
   const RunResult result = runInProcess(files, options);
-
-  const std::string out = result.out + "Exit status is " + std::to_string(result.exitStatus) + "\n";
+  std::string out = result.out + "Exit status is " + std::to_string(result.exitStatus) + "\n";
+  std::string err = result.err;
+  if (given("--undo")) {
+    const RunResult undone = undoInProcess(files, files, "fix.undo", {given("--dry-run"), given("--force")});
+    out += "--- the undo ---\n" + undone.out + "Exit status is " + std::to_string(undone.exitStatus) + "\n";
+    err += undone.err;
+  }
   // The second run, on the files as the first left them: a check.
   RunOptions check;
   check.settings.checkOnly = true;
@@ -217,10 +243,10 @@ std::string checkCase(const fs::path& folder, bool record) {
     writeText(folder / "expect.out", out);
     writeText(folder / "expect.2", out2);
     writeText(folder / "expect.files", changes);
-    if (result.err.empty()) {
+    if (err.empty()) {
       fs::remove(folder / "expect.err");
     } else {
-      writeText(folder / "expect.err", result.err);
+      writeText(folder / "expect.err", err);
     }
     return "";
   }
@@ -231,7 +257,7 @@ std::string checkCase(const fs::path& folder, bool record) {
                actual + "\n";
   };
   compare("expect.out", readText(folder / "expect.out"), out);
-  compare("expect.err", readText(folder / "expect.err"), result.err);
+  compare("expect.err", readText(folder / "expect.err"), err);
   compare("expect.files", readText(folder / "expect.files"), changes);
   compare("expect.2", readText(folder / "expect.2"), out2);
   return differs;

@@ -63,31 +63,5 @@ TEST_F(CrowdedShipTest, WhoStaysAboard) {
   }
 }
 
-TEST_F(CrowdedShipTest, AcceptancesTakeTheLowestFreeNumbersInTurn) {
-  // Free: ship 2 (out of use, with a name), ship 4 (empty), ship 6 (past the
-  // end). Ship 1 was free until its undelete.
-  game.shipRecords(6).playerRecords(6);
-  game.add(Ship{.number = 1, .name = "Ghost", .owner = 5, .sector = 0, .inUse = 0});
-  game.add(Player{.number = 5, .name = "Eve", .sector = 30, .ship = 1});
-  game.add(Ship{.number = 2, .name = "Old", .owner = 0, .sector = 9, .inUse = 0});
-  game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 3});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 3});
-  game.add(Player{.number = 3, .name = "Cy", .sector = 20, .ship = 3});
-  game.add(Player{.number = 4, .name = "Di", .sector = 20, .ship = 3});
-  game.add(Ship{.number = 5, .name = "Fine", .owner = 0, .sector = 20});
-  RunResult result = run("y" "y1" "n" "y1" "y1");
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(asked(result.out),
-            "Do you want to give Ann a new ship? (Y/N) Y|Do you want to give Bo a new ship? (Y/N) N|"
-            "Do you want to give Cy a new ship? (Y/N) Y|Do you want to give Di a new ship? (Y/N) Y|");
-  EXPECT_EQ(player(1)[1418], 2);
-  EXPECT_EQ(player(2)[1418], 3);
-  EXPECT_EQ(player(3)[1418], 4);
-  EXPECT_EQ(player(4)[1418], 6);
-  EXPECT_EQ(shipFile().size(), 7u * 156);
-  EXPECT_EQ(ship(1)[88], 1) << "the undelete of ship 1 came first and kept it from the new ships";
-}
-
 }  // namespace
 }  // namespace gx::testing

@@ -46,29 +46,5 @@ TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
                        })));
 }
 
-TEST_F(LimitsTest, APartialLastShipRecordIsTheLastShipAndAPartialPlayerIsNeverRead) {
-  // Ship 2 lives in a partial record of 104 bytes: its name, InUse and
-  // Sector are there; its Owner, class and maker read as 0. Player 2 lives in
-  // a partial record and names ship 1: he is aboard nothing.
-  game.shipRecords(3).playerRecords(2);
-  game.add(Ship{.number = 1, .name = "Lone", .owner = 1, .sector = 5});
-  game.add(Ship{.number = 2, .name = "Torn", .owner = 9, .sector = 0});
-  game.shipFile.resize(2 * 156 + 104);
-  game.add(Player{.number = 1, .name = "Ann", .sector = 5, .ship = 2});
-  game.add(Player{.number = 2, .name = "Ghost", .sector = 5, .ship = 1});
-  game.playerFile.resize(2 * 1426 + 1420);
-  RunResult result = run("n");
-  EXPECT_EQ(result.out, transcript(lines({
-                            "",
-                            "Ship 2: Torn (Markham Space Technologies *** Escape Pod ***) <<Deleted>>",
-                            "  Owned by No one",
-                            "  Occupied by Ann (#1) in sector 5 ",
-                            "ERROR: This ship is deleted but has an active player on board",
-                            "",
-                            "Do you want to undelete this ship record? (Y/N) N",
-                        })));
-  expectFilesUnchanged();
-}
-
 }  // namespace
 }  // namespace gx::testing

@@ -1,4 +1,4 @@
-// What the scans put aboard each ship, as the report shows it.
+// The scans stop at a number that no occupancy list can show.
 
 #include "transcript.h"
 
@@ -9,30 +9,6 @@ using fixture::Player;
 using fixture::Ship;
 
 class ScanTest : public RunTest {};
-
-TEST_F(ScanTest, OwnerFirstThenPlayersInIncreasingNumber) {
-  // Ship 5 owned by player 3; players 12 and 3 both name ship 5. Deleted
-  // players are listed too; a player whose ship was destroyed is listed nowhere.
-  game.shipRecords(7).playerRecords(14);
-  game.add(Ship{.number = 5, .name = "Lyra", .owner = 3, .sector = 40, .makerCode = 0});
-  game.add(Player{.number = 3, .name = "Vega", .sector = 40, .ship = 5});
-  game.add(Player{.number = 12, .name = "Rigel", .sector = 40, .ship = 5});
-  game.add(Player{.number = 9, .name = "Gone", .sector = 40, .ship = 5, .inUse = 0});
-  game.add(Player{.number = 10, .name = "Wreck", .sector = 0, .ship = 5, .lossMark = 7});
-  RunResult result = run("nn");
-  EXPECT_EQ(result.out, transcript(lines({
-                            "",
-                            "Ship 5: Lyra (Markham Space Technologies Merchant Cruiser) in sector 40",
-                            "  Owned by Vega (#3) in sector 40 ",
-                            "  Occupied by Vega (#3) in sector 40 ",
-                            "  Occupied by Gone (#9) <<DELETED>> in sector 40 ",
-                            "  Occupied by Rigel (#12) in sector 40 ",
-                            "ERROR: This ship has more than one active player on board",
-                            "",
-                            "Do you want to give Rigel a new ship? (Y/N) N",
-                        })));
-  expectFilesUnchanged();
-}
 
 TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
   struct Case {
