@@ -10,7 +10,6 @@
 #include "repair/repair_run.h"
 #include "repair/scan.h"
 #include "temp_dir.h"
-#include "text/formatters.h"
 
 namespace gx {
 
@@ -68,15 +67,6 @@ void BM_WholeRun(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
-
-void BM_ListField(benchmark::State& state) {
-  int n = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(listField(n));
-    n = (n + 1) % 10000;
-  }
-}
-BENCHMARK(BM_ListField);
 
 }  // namespace
 }  // namespace gx

@@ -46,9 +46,8 @@ TEST(Calendar, ShortDatesAndZeroPadding) {
   EXPECT_EQ(zeroPadText(123, 2), "23");
 }
 
-TEST(Calendar, TodayTakesTheYearsLastTwoDigits) {
-  FixedClock clock({2085, 7, 4, 10, 0, 0, 0});
-  CalendarDate today = todayDate(clock);
+TEST(Calendar, AReadingsDateTakesTheYearsLastTwoDigits) {
+  const CalendarDate today = dateOf({2085, 7, 4, 10, 0, 0, 0});
   EXPECT_EQ(today.month, 7);
   EXPECT_EQ(today.day, 4);
   EXPECT_EQ(today.year2, 85);

@@ -60,8 +60,10 @@ TEST_F(DataFileTest, NumberNIsRecordNPlusOneAndPastTheEndReadsAsNul) {
 
 TEST_F(DataFileTest, WritePastTheEndAppendsAndOverwritesInPlace) {
   DataFile file = open("X.DAT", counting(20), 10);
-  file.writeRecord(2, Bytes(10, 0x33));
-  file.writeRecord(1, Bytes(10, 0x44));
+  EXPECT_TRUE(file.writeRecordIfStill(2, Bytes(10, 0), Bytes(10, 0x33)));
+  const Bytes all = counting(20);
+  EXPECT_TRUE(file.writeRecordIfStill(1, Bytes(all.begin() + 10, all.end()), Bytes(10, 0x44)));
+  EXPECT_FALSE(file.writeRecordIfStill(1, Bytes(10, 0), Bytes(10, 0x55))) << "it no longer holds what was expected";
   Bytes expected = counting(10);
   expected.insert(expected.end(), 10, 0x44);
   expected.insert(expected.end(), 10, 0x33);
@@ -82,17 +84,19 @@ TEST_F(DataFileTest, TheCheckFailsForAnythingButARegularFileAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("MISSING.DAT")));
 }
 
-// A file whose every operation fails with one error.
+// A file whose every write fails with one error, and its reads too unless
+// they are to read as an empty file.
 class BrokenFile : public RandomFile {
  public:
-  explicit BrokenFile(int error, std::uint64_t length = 0) : error_(error), length_(length) {}
+  explicit BrokenFile(int error, std::uint64_t length = 0, bool readsFail = true)
+      : error_(error), length_(length), readsFail_(readsFail) {}
   int size(std::uint64_t* bytes) override {
     *bytes = length_;
     return 0;
   }
   int readAt(std::uint64_t, std::span<std::uint8_t>, std::size_t* got) override {
     *got = 0;
-    return error_;
+    return readsFail_ ? error_ : 0;
   }
   int writeAt(std::uint64_t, std::span<const std::uint8_t>) override { return error_; }
   int sync() override { return 0; }
@@ -106,6 +110,7 @@ class BrokenFile : public RandomFile {
  private:
   int error_;
   std::uint64_t length_;
+  bool readsFail_;
 };
 
 TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
@@ -119,14 +124,18 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot read ship 12 of GXSHIP.DAT (at byte 1872): Input/output error");
   }
+  auto unwritable = std::make_unique<BrokenFile>(EIO, 156 * 3, false);
+  raw = unwritable.get();
+  DataFile written("GXSHIP.DAT", 156, "ship", std::move(unwritable));
+  const Bytes empty(156, 0);
   try {
-    file.writeRecord(2, buffer);
+    written.writeRecordIfStill(2, empty, buffer);
     FAIL() << "the write should have failed";
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
   }
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
-  EXPECT_THROW(file.writeRecord(3, buffer), RunFailure);
+  EXPECT_THROW(written.writeRecordIfStill(3, empty, buffer), RunFailure);
   EXPECT_EQ(raw->truncatedTo, 156 * 3) << "a failed append is cut back to the old length";
 }
 

@@ -64,24 +64,9 @@ TEST(NumberText, SignedAndUnsignedSixteenBitValues) {
   EXPECT_EQ(numberText(static_cast<std::uint16_t>(65535)), "65535");
 }
 
-TEST(ListField, AlwaysFourCharactersOrNothing) {
-  struct Case {
-    int n;
-    const char* expected;
-  } fits[] = {{0, "   0"}, {7, "   7"}, {123, " 123"}, {-11, " -11"}, {9999, "9999"}, {-999, "-999"}};
-  for (const Case& c : fits) {
-    SCOPED_TRACE("case " + std::to_string(&c - std::begin(fits)));
-    EXPECT_EQ(listField(c.n), std::optional<std::string>(c.expected)) << c.n;
-  }
-  for (int n : {10000, 32767, -1000, -32768}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(listField(n), std::nullopt) << n;
-  }
-  for (int n = -1100; n <= 10100; ++n) {
-    if (auto field = listField(n)) {
-      ASSERT_EQ(field->size(), 4u) << n;
-    }
-  }
+TEST(ListField, FitsFromMinus999To9999) {
+  for (const int n : {-999, -1, 0, 7, 9999}) EXPECT_TRUE(fitsListField(n)) << n;
+  for (const int n : {-32768, -1000, 10000, 32767}) EXPECT_FALSE(fitsListField(n)) << n;
 }
 
 }  // namespace

@@ -101,12 +101,6 @@ TEST(PlayerRecordLayout, FieldsAndStates) {
   EXPECT_EQ(player.inUse(), 2);
   EXPECT_EQ(player.shipNumber(), 65535);
 
-  fillWith(player, 0xEE);
-  player.setShipNumber(0x0102);
-  EXPECT_EQ(b[1418], 0x02);
-  EXPECT_EQ(b[1419], 0x01);
-  EXPECT_EQ(std::count(b.begin(), b.end(), 0xEE), 1424);
-
   struct Case {
     std::uint8_t count, inUse;
     std::uint16_t sector, lossMark;

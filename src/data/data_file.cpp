@@ -82,11 +82,6 @@ void DataFile::cutBack(std::uint64_t length) {
   if (error != 0) fail("cut back", -1, error);
 }
 
-void DataFile::writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer) {
-  assert(buffer.size() == recordLength_);
-  writeBytes(n, 0, buffer);
-}
-
 bool DataFile::writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected,
                                   std::span<const std::uint8_t> buffer) {
   assert(buffer.size() == recordLength_ && expected.size() == recordLength_);

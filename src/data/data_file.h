@@ -46,13 +46,11 @@ class DataFile {
   // Reads number n into buffer (of the record length); bytes past the end of the file read as NUL.
   void readRecord(std::int32_t n, std::span<std::uint8_t> buffer);
   // Writes buffer as number n, straight to the file, and makes it durable
-  // before returning. A record past the end extends the file; should that
-  // append fail, the file is cut back to the length it had.
-  void writeRecord(std::int32_t n, std::span<const std::uint8_t> buffer);
-  // Writes buffer as number n as writeRecord does, if the record still holds
-  // expected once the journal's entry for the write is durable, right before
-  // the write; false, with the entry withdrawn and nothing written, when
-  // another writer changed it first.
+  // before returning, if the record still holds expected once the journal's
+  // entry for the write is durable, right before the write; false, with the
+  // entry withdrawn and nothing written, when another writer changed it
+  // first. A record past the end extends the file; should that append fail,
+  // the file is cut back to the length it had.
   bool writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected, std::span<const std::uint8_t> buffer);
   // Writes bytes into number n, from byte at of the record on, in place, and
   // makes them durable: no other byte of the record is written, so whatever

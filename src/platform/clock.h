@@ -25,14 +25,4 @@ class SystemClock : public Clock {
   ClockReading now() override;
 };
 
-// A clock that always reads the same moment.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(ClockReading reading) : reading_(reading) {}
-  ClockReading now() override { return reading_; }
-
- private:
-  ClockReading reading_;
-};
-
 }  // namespace gx

@@ -16,8 +16,6 @@ CalendarDate dateOf(const ClockReading& reading) {
   return {reading.month, reading.day, ((reading.year % 100) + 100) % 100};
 }
 
-CalendarDate todayDate(Clock& clock) { return dateOf(clock.now()); }
-
 bool isLeapYear(int y) { return isGregorianLeap(y < 80 ? 2000 + y : 1900 + y); }
 
 int daysInMonth(int month, int fullYear) {

@@ -13,8 +13,6 @@ struct CalendarDate {
   int year2 = 0;  // 0..99
 };
 
-// Today's date from the clock.
-CalendarDate todayDate(Clock& clock);
 // The date part of one clock reading.
 CalendarDate dateOf(const ClockReading& reading);
 

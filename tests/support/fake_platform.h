@@ -53,6 +53,16 @@ class ScriptedBytes : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+// A clock that always reads the same moment.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(ClockReading reading) : reading_(reading) {}
+  ClockReading now() override { return reading_; }
+
+ private:
+  ClockReading reading_;
+};
+
 // Gives the numbers it was handed, over and over; seeding changes nothing.
 class ListedRandom : public Random {
  public:
