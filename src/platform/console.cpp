@@ -30,6 +30,7 @@ void FdConsole::print(std::string_view text) {
   // The common case, a piece that fits, is kept short: a report is printed
   // in hundreds of thousands of pieces.
   if (text.size() <= kPendingBlock - pendingSize_) {
+    if (text.empty()) return;  // its data may be null, which memcpy may not be given
     std::memcpy(pending_.get() + pendingSize_, text.data(), text.size());
     pendingSize_ += text.size();
     return;

@@ -23,6 +23,7 @@ class ReportLine {
 
   ReportLine& text(std::string_view piece) {
     if (piece.size() > kRoom - size_) return spill(piece);
+    if (piece.empty()) return *this;  // its data may be null, which memcpy may not be given
     std::memcpy(bytes_ + size_, piece.data(), piece.size());
     size_ += piece.size();
     return *this;
