@@ -1,9 +1,9 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/posix/identity.h"
 
 namespace gx {
 
@@ -21,9 +21,8 @@ int writeAll(int fd, std::string_view data) {
 }
 
 bool streamIsFile(int fd, const FileIdentity& file) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 &&
-         FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == file;
+  FileIdentity id;
+  return posix::identityAt(fd, "", AT_EMPTY_PATH, &id) == 0 && id == file;
 }
 
 }  // namespace gx

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/identity.h"
+
 namespace gx {
 
 std::string fileErrorText(int error) {
@@ -56,10 +58,13 @@ class PosixFile : public RandomFile {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
+  // The length from the file's end, not from fstat: see identityAt. Every
+  // read and write gives its own offset, so the descriptor's own matters to
+  // none of them.
   int size(std::uint64_t* bytes) override {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) return errno;
-    *bytes = static_cast<std::uint64_t>(info.st_size);
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) return errno;
+    *bytes = static_cast<std::uint64_t>(end);
     return 0;
   }
 
@@ -103,12 +108,7 @@ class PosixFile : public RandomFile {
 
   int writeRefusal() override { return writeRefusal_; }
 
-  int identity(FileIdentity* id) override {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) return errno;
-    *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    return 0;
-  }
+  int identity(FileIdentity* id) override { return posix::identityAt(fd_, "", AT_EMPTY_PATH, id); }
 
   int truncate(std::uint64_t length) override {
     int result;
@@ -139,10 +139,7 @@ class PosixFileSystem : public FileSystem {
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
   int removeFile(const std::string& name) override;
   int identityOf(const std::string& name, FileIdentity* id) override {
-    struct stat info {};
-    if (::fstatat(dirFd_, name.c_str(), &info, 0) != 0) return errno;
-    *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    return 0;
+    return posix::identityAt(dirFd_, name.c_str(), 0, id);
   }
 
   int findFile(const std::string& name, std::vector<std::string>* matches) override {
@@ -187,13 +184,11 @@ class PosixFileSystem : public FileSystem {
     }
     const int fd = ::openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      const int error = errno;
+    FileIdentity id;
+    if (const int error = posix::identityAt(fd, "", AT_EMPTY_PATH, &id); error != 0) {
       ::close(fd);
       return error;
     }
-    const FileIdentity id{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     for (const auto& [held, heldFd] : locks_) {
       if (held == id) {
         ::close(fd);
