@@ -220,7 +220,8 @@ char RepairRun::readChoice(std::string_view allowed) {
 }
 
 void RepairRun::echoAnswer(char key) {
-  printLine(std::string(1, key));
+  const char answer[] = {key};
+  printLine(std::string_view(answer, 1));
   // The console is the only record of a run: the answer is on it before the
   // write it allows, or the run stops here with nothing written for it.
   sendConsole(console_);

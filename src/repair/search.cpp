@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
 
 #include "data/owner_code.h"
 #include "platform/signals.h"
@@ -38,10 +41,18 @@ void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   // All three problems are decided here, once, before anything is printed or repaired.
   const bool notOccupiedByOwner =
       !ship.countsAsDeleted() && ship.isPrivatelyOwned() && list.size() == 2 && list[0] != list[1];
-  std::vector<std::int32_t> activeOccupantList;
+  // The active occupants, in increasing number; the few that most ships
+  // have are kept on the stack.
+  std::array<std::int32_t, 8> few;
+  std::vector<std::int32_t> many;
+  const std::size_t occupants = list.empty() ? 0 : list.size() - 1;
+  if (occupants > few.size()) many.resize(occupants);
+  std::int32_t* const active = occupants > few.size() ? many.data() : few.data();
+  std::size_t activeCount = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (readPlayerStatus(list[k]).status.isActive()) activeOccupantList.push_back(list[k]);
+    if (readPlayerStatus(list[k]).status.isActive()) active[activeCount++] = list[k];
   }
+  const std::span<const std::int32_t> activeOccupantList(active, activeCount);
   const bool crowded = activeOccupantList.size() > 1;
   const bool deletedWithPlayer = ship.countsAsDeleted() && !activeOccupantList.empty();
   if (!notOccupiedByOwner && !crowded && !deletedWithPlayer) return;
