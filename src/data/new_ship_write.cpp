@@ -57,15 +57,15 @@ void NewShipWrite::movePlayer() {
   players_.writeField(player_, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(written_)));
 }
 
-void NewShipWrite::takeBackShip() {
+bool NewShipWrite::takeBackShip() {
   // Put back only when it no longer is as before.
   std::vector<std::uint8_t> now(ShipRecord::kLength);
   ships_.readRecord(began_, now);
-  if (!std::ranges::equal(now, replaced_.bytes()) || ships_.fileLength() != lengthBefore_) {
-    ships_.putBack(began_, replaced_.bytes(), lengthBefore_);
-  }
+  const bool changed = !std::ranges::equal(now, replaced_.bytes()) || ships_.fileLength() != lengthBefore_;
+  if (changed) ships_.putBack(began_, replaced_.bytes(), lengthBefore_);
   began_ = 0;
   written_ = 0;
+  return changed;
 }
 
 std::string NewShipWrite::takeBackAfter(const RunFailure& failure) {
@@ -82,14 +82,7 @@ std::string NewShipWrite::takeBackAfter(const RunFailure& failure) {
       players_.putBackField(player_, PlayerRecord::kShipNumber, shipNumberBytes(oldShipNumber_));
       takenBack = true;
     }
-    std::vector<std::uint8_t> now(ShipRecord::kLength);
-    ships_.readRecord(n, now);
-    if (!std::ranges::equal(now, replaced_.bytes()) || ships_.fileLength() != lengthBefore_) {
-      ships_.putBack(n, replaced_.bytes(), lengthBefore_);
-      takenBack = true;
-    }
-    began_ = 0;
-    written_ = 0;
+    if (takeBackShip()) takenBack = true;
     if (takenBack) message += "; the new ship " + std::to_string(n) + " was taken back";
   } catch (const RunFailure& putBack) {
     message += "; and then " + std::string(putBack.what()) + ", so ship " + std::to_string(n) + " or player " +

@@ -35,15 +35,13 @@ class NewShipWrite {
   ShipWritten writeShip(std::int32_t n, const ShipRecord& ship);
   // REQUIRES: a ship was written. Moves the player onto it, durably.
   void movePlayer();
-  // REQUIRES: a ship was written, the player not moved. Takes the ship back.
-  void takeBackShip();
+  // REQUIRES: a write of the ship began, the player not moved. Puts its
+  // record back as it was, when it no longer is; whether it was put back.
+  bool takeBackShip();
   // After a failure anywhere in the change: takes back whatever of it may
   // have reached the files (the player's move first), and returns the
   // failure's message with what was taken back, or what may be left, said.
   std::string takeBackAfter(const RunFailure& failure);
-
-  // The number of the ship written, or 0.
-  std::int32_t shipNumber() const { return written_; }
 
  private:
   DataFile& ships_;

@@ -14,10 +14,9 @@ void OccupancyLists::seal() {
   // Counted first, then filled in the order added, so that each list holds
   // its players in increasing number.
   const std::size_t ships = owners_.size();
-  std::vector<std::uint32_t> counts(ships, 0);
-  for (std::size_t i = 0; i < ships; ++i) counts[i] = owners_[i] != kNoOwner ? 1 : 0;
-  for (const auto& [i, p] : aboard_) ++counts[static_cast<std::size_t>(i)];
-  for (std::size_t i = 0; i < ships; ++i) start_[i + 1] = start_[i] + counts[i];
+  for (std::size_t i = 0; i < ships; ++i) start_[i + 1] = owners_[i] != kNoOwner ? 1 : 0;
+  for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i) + 1];
+  for (std::size_t i = 0; i < ships; ++i) start_[i + 1] += start_[i];
   numbers_.resize(start_[ships]);
   std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
   for (std::size_t i = 0; i < ships; ++i) {
