@@ -58,15 +58,81 @@ TEST_F(DataFileTest, NumberNIsRecordNPlusOneAndPastTheEndReadsAsNul) {
   EXPECT_EQ(buffer, Bytes(10, 0));
 }
 
-TEST_F(DataFileTest, WritePastTheEndAppendsAndOverwritesInPlace) {
-  DataFile file = open("X.DAT", counting(20), 10);
-  EXPECT_TRUE(file.writeRecordIfStill(2, Bytes(10, 0), Bytes(10, 0x33)));
-  const Bytes all = counting(20);
-  EXPECT_TRUE(file.writeRecordIfStill(1, Bytes(all.begin() + 10, all.end()), Bytes(10, 0x44)));
-  EXPECT_FALSE(file.writeRecordIfStill(1, Bytes(10, 0), Bytes(10, 0x55))) << "it no longer holds what was expected";
-  Bytes expected = counting(10);
-  expected.insert(expected.end(), 10, 0x44);
+TEST_F(DataFileTest, AWriteChangesOnlyBytesThatStillHoldWhatWasSeen) {
+  using Written = DataFile::Written;
+  const Bytes all = counting(24);  // two whole records of 10 bytes, a partial third of 4
+  const Bytes first(all.begin(), all.begin() + 10);
+  const Bytes second(all.begin() + 10, all.begin() + 20);
+  const Bytes third{21, 22, 23, 24, 0, 0, 0, 0, 0, 0};
+  const auto with = [](Bytes bytes, std::size_t at, std::uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+  };
+  const DataFile::Judge refuse = [](const DataFile::RecordNow&) { return false; };
+  struct Case {
+    const char* what;
+    std::int32_t n;
+    Bytes seen;
+    Bytes target;
+    DataFile::Judge judge;
+    Written written;
+    Bytes file;  // afterwards
+  };
+  Bytes grown = all;
+  grown.insert(grown.end(), 6, 0x77);  // the partial record's missing bytes are never grown
+  const std::vector<Case> cases = {
+      {"in place", 1, second, Bytes(10, 0x44), {}, Written::kYes, [&] {
+         Bytes b = all;
+         std::fill(b.begin() + 10, b.begin() + 20, 0x44);
+         return b;
+       }()},
+      {"a byte changed since it was seen stays", 1, with(second, 3, 0), Bytes(10, 0x44), {}, Written::kYes, [&] {
+         Bytes b = all;
+         std::fill(b.begin() + 10, b.begin() + 20, 0x44);
+         b[13] = all[13];
+         return b;
+       }()},
+      {"nothing holds what was seen", 1, Bytes(10, 0), Bytes(10, 0x55), {}, Written::kNothing, all},
+      {"the judgement refuses", 1, second, Bytes(10, 0x55), refuse, Written::kRefused, all},
+      {"the end cuts it short: only within the file", 2, third, Bytes(10, 0x77), {}, Written::kYes, [&] {
+         Bytes b = all;
+         std::fill(b.begin() + 20, b.end(), 0x77);
+         return b;
+       }()},
+      {"past the record just beyond the end", 4, Bytes(10, 0), Bytes(10, 0x66), {}, Written::kRefused, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFile file = open("X.DAT", all, 10);
+    EXPECT_EQ(file.write(c.n, c.seen, c.target, c.judge), c.written);
+    EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), c.file);
+  }
+  // The record just beyond the end of a file of whole records is appended whole.
+  DataFile whole = open("Y.DAT", counting(20), 10);
+  Bytes afterwards(10);
+  EXPECT_EQ(whole.write(2, Bytes(10, 0), Bytes(10, 0x33), {}, afterwards), Written::kYes);
+  EXPECT_EQ(afterwards, Bytes(10, 0x33));
+  Bytes expected = counting(20);
   expected.insert(expected.end(), 10, 0x33);
+  EXPECT_EQ(fixture::readFile(dir_.file("Y.DAT")), expected);
+}
+
+TEST_F(DataFileTest, AnAppendIsCutOffOnlyWhileTheFileEndsWithIt) {
+  const Bytes ours(10, 0x33);
+  DataFile file = open("X.DAT", counting(20), 10);
+  ASSERT_EQ(file.write(2, Bytes(10, 0), ours), DataFile::Written::kYes);
+  EXPECT_EQ(file.takeBackAppend(2, ours), DataFile::TakenBack::kCut);
+  EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), counting(20));
+
+  // Another writer appended behind it: it becomes a free record in place.
+  ASSERT_EQ(file.write(2, Bytes(10, 0), ours), DataFile::Written::kYes);
+  Bytes grown = fixture::readFile(dir_.file("X.DAT"));
+  grown.insert(grown.end(), 10, 0x99);
+  fixture::writeFile(dir_.file("X.DAT"), grown);  // the same file, rewritten in place
+  EXPECT_EQ(file.takeBackAppend(2, ours), DataFile::TakenBack::kEmptiedInPlace);
+  Bytes expected = counting(20);
+  expected.insert(expected.end(), 10, 0);
+  expected.insert(expected.end(), 10, 0x99);
   EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), expected);
 }
 
@@ -129,14 +195,14 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
   DataFile written("GXSHIP.DAT", 156, "ship", std::move(unwritable));
   const Bytes empty(156, 0);
   try {
-    written.writeRecordIfStill(2, empty, buffer);
+    written.write(2, empty, Bytes(156, 0x41));
     FAIL() << "the write should have failed";
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
   }
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
-  EXPECT_THROW(written.writeRecordIfStill(3, empty, buffer), RunFailure);
-  EXPECT_EQ(raw->truncatedTo, 156 * 3) << "a failed append is cut back to the old length";
+  EXPECT_THROW(written.write(3, empty, Bytes(156, 0x41)), RunFailure);
+  EXPECT_EQ(raw->truncatedTo, -1) << "a failed append that left nothing is not cut";
 }
 
 }  // namespace

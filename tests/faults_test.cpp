@@ -182,7 +182,8 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
   }
   const ProgramResult result = runProgram(mount.path(), "y1n");
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "gxshpfix: cannot write ship 26 of GXSHIP.DAT (at byte 4056): No space left on device\n");
+  EXPECT_EQ(result.err, "gxshpfix: cannot write ship 26 of GXSHIP.DAT (at byte 4056): No space left on device; what "
+                        "of it reached the file was taken back\n");
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
   EXPECT_TRUE(result.out.ends_with(kMenu + "1\r\n")) << result.out;
   EXPECT_EQ(fixture::readFile(mount.file("GXSHIP.DAT")), game.shipFile) << "the failed append is cut back";

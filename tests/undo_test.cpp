@@ -183,7 +183,7 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
       const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "j"});
       if (std::filesystem::file_size(start.file("j")) < kJournalHeaderSize) {
         EXPECT_EQ(undone.exitStatus, 2);
-        EXPECT_NE(undone.err.find("shorter than its 16-byte header"), std::string::npos) << undone.err;
+        EXPECT_NE(undone.err.find("shorter than its " + std::to_string(kJournalHeaderSize) + "-byte header"), std::string::npos) << undone.err;
       } else {
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
       }
@@ -227,7 +227,7 @@ TEST_F(UndoRefusals, ADamagedMiddleEntryIsRefused) {
   fixture::writeFile(dir.file("j"), journal);
   const ProgramResult result = undo();
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 at offset 348 fails its CRC; nothing was put back\n");
+  EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 at offset 380 fails its CRC; nothing was put back\n");
   expectFiles(dir.path(), repaired);
 }
 

@@ -70,7 +70,7 @@ class UndoTrust : public ::testing::Test {
     ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4) + kEndMark);
   }
   void restore(const fixture::GameData& state) {
-    putGame(files, state);
+    rewriteGame(files, state);
     files.put("j", journal);
   }
   fixture::GameData now() const { return takeGame(files); }
@@ -367,7 +367,8 @@ TEST_F(UndoTrust, AJournalShorterThanItsHeaderIsDamaged) {
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "gxshpfix: the undo journal j is damaged: it is " + std::to_string(length) +
-                         " bytes long, shorter than its 16-byte header; nothing was put back\n");
+                         " bytes long, shorter than its " + std::to_string(kJournalHeaderSize) +
+                         "-byte header; nothing was put back\n");
     EXPECT_TRUE(same(now(), repaired));
   }
 }

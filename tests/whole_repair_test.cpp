@@ -63,8 +63,9 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   MemoryFileSystem journalDir;
   // The journal's operations: create, header write and sync, then the ship's
   // entry (write, sync), then the player's entry, whose write fails; it is
-  // cut back to the ship's entry (truncate, sync), and the end mark follows
-  // (write, sync).
+  // cut back to the ship's entry (truncate, sync), and the ship's take-back
+  // follows, an entry of its own (write, sync). No end mark follows a
+  // failed entry.
   FaultyFileSystem journalFiles(journalDir, 6, ENOSPC);
   RunOptions options;
   options.keys = "y1";
@@ -76,10 +77,12 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
   EXPECT_EQ(journalFiles.operations()[5].kind, "write");
   EXPECT_TRUE(journalFiles.operations()[5].failed);
   EXPECT_EQ(journalFiles.operations()[6].kind, "truncate");
-  EXPECT_EQ(journalDir.get("fix.undo").size(), 16u + (16 + 2 * 156 + 4) + 20) << "the ship's entry and the end mark";
+  EXPECT_EQ(journalDir.get("fix.undo").size(), kJournalHeaderSize + 2 * (16 + 2 * 156 + 4))
+      << "the ship's entry and its take-back";
   EXPECT_EQ(result.err,
             "gxshpfix: cannot write the undo journal fix.undo: No space left on device; the new ship 2 was taken "
-            "back\n");
+            "back\ngxshpfix: the undo journal fix.undo gets no end mark, as a part of it could not be written; the "
+            "undo takes it for one cut off\n");
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "data/undo_journal.h"
 #include "text/run_failure.h"
@@ -35,15 +36,7 @@ void DataFile::checkWritable(std::int32_t n) {
   checkNotReplaced();
 }
 
-void DataFile::putBack(std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore) {
-  const std::uint64_t offset = recordOffset(n, recordLength_);
-  int error = offset >= lengthBefore ? file_->truncate(lengthBefore) : file_->writeAt(offset, before);
-  if (error == 0) error = file_->sync();
-  if (error != 0) fail("put back", n, error);
-  if (offset >= lengthBefore) knownLength_ = lengthBefore;
-}
-
-void DataFile::fail(const char* action, std::int32_t n, int error) const {
+std::string DataFile::failureText(const char* action, std::int32_t n, int error) const {
   std::string message = std::string("cannot ") + action;
   if (n >= 0) {
     message += " " + entity_ + " " + std::to_string(n) + " of " + name_ + " (at byte " +
@@ -51,14 +44,16 @@ void DataFile::fail(const char* action, std::int32_t n, int error) const {
   } else {
     message += " " + name_;
   }
-  message += ": " + fileErrorText(error);
-  throw RunFailure(message);
+  return message + ": " + fileErrorText(error);
+}
+
+void DataFile::fail(const char* action, std::int32_t n, int error) const {
+  throw RunFailure(failureText(action, n, error));
 }
 
 std::uint64_t DataFile::fileLength() {
   std::uint64_t length = 0;
   if (int error = file_->size(&length); error != 0) fail("find the length of", -1, error);
-  knownLength_ = length;
   return length;
 }
 
@@ -76,83 +71,185 @@ void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {
   journalCode_ = fileCode;
 }
 
-void DataFile::cutBack(std::uint64_t length) {
-  int error = file_->truncate(length);
-  if (error == 0) error = file_->sync();
-  if (error != 0) fail("cut back", -1, error);
+namespace {
+
+// Tries a write a few times when another writer changes the record while
+// its journal entry is made durable; past that the record is left to him.
+constexpr int kWriteTries = 4;
+
+}  // namespace
+
+DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> seen,
+                                  std::span<const std::uint8_t> target, const Judge& judge,
+                                  std::span<std::uint8_t> afterwards, Field field) {
+  assert(n >= 0 && seen.size() == recordLength_ && target.size() == recordLength_);
+  checkNotReplaced();
+  if (field.length == 0) {
+    const auto first = std::mismatch(seen.begin(), seen.end(), target.begin()).first - seen.begin();
+    if (first == static_cast<std::ptrdiff_t>(seen.size())) return Written::kNothing;
+    const auto last = seen.rend() - std::mismatch(seen.rbegin(), seen.rend(), target.rbegin()).first;
+    field = {static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)};
+  }
+  assert(field.at + field.length <= recordLength_);
+  const std::uint64_t offset = recordOffset(n, recordLength_);
+  std::vector<std::uint8_t> now(recordLength_);
+  std::vector<std::uint8_t> again(recordLength_);
+  for (int attempt = 1;; ++attempt) {
+    const std::uint64_t length = fileLength();
+    readRecord(n, now);
+    if (judge && !judge({now, length})) return Written::kRefused;
+    // The bytes that are the write's: those of its field that still hold
+    // what was seen, and only within the file. A record wholly past the end
+    // is appended whole, and only where the file ends: a gap would read as
+    // records of NUL bytes.
+    std::vector<bool> mine(recordLength_, false);
+    bool any = false;
+    if (offset >= length) {
+      if (offset != length) return Written::kRefused;
+      mine.assign(recordLength_, true);
+      any = !std::ranges::equal(target, now);
+    } else {
+      const std::uint64_t within = std::min<std::uint64_t>(field.at + field.length, length - offset);
+      for (std::size_t b = field.at; b < within; ++b) {
+        if (now[b] != seen[b]) continue;
+        mine[b] = true;
+        any = any || target[b] != now[b];
+      }
+    }
+    if (!any) return Written::kNothing;
+    std::vector<std::uint8_t> after = now;
+    for (std::size_t b = 0; b < recordLength_; ++b) {
+      if (mine[b]) after[b] = target[b];
+    }
+    if (journal_ != nullptr) {
+      try {
+        journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now, after});
+        // Making the entry durable takes its time, and another writer may
+        // have written meanwhile: the record is read and judged once more.
+        const std::uint64_t lengthAgain = fileLength();
+        readRecord(n, again);
+        const bool sameShape = offset + recordLength_ <= length ? offset + recordLength_ <= lengthAgain
+                                                                : lengthAgain == length;
+        const bool refused = judge && !judge({again, lengthAgain});
+        if (refused || !sameShape || !std::ranges::equal(again, now)) {
+          journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
+          if (refused || attempt == kWriteTries) return Written::kRefused;
+          continue;
+        }
+      } catch (const WriteNotBegun&) {
+        throw;
+      } catch (const RunFailure& failure) {
+        throw WriteNotBegun(failure.what());
+      }
+    }
+    if (const int error = writeSpans(offset, target, mine); error != 0) {
+      if (takingBack_) fail("write", n, error);
+      takeBackFailedWrite(n, now, after, length, field, error);
+    }
+    if (!afterwards.empty()) {
+      try {
+        readRecord(n, afterwards);
+      } catch (const RunFailure& failure) {
+        throw WrittenThenFailed(failure.what());
+      }
+    }
+    return Written::kYes;
+  }
 }
 
-bool DataFile::writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected,
-                                  std::span<const std::uint8_t> buffer) {
-  assert(buffer.size() == recordLength_ && expected.size() == recordLength_);
-  return writeBytes(n, 0, buffer, expected);
+int DataFile::writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const std::vector<bool>& mine) {
+  // One write for each run of the write's bytes: a byte another writer
+  // changed ends the run, so that it is never written.
+  for (std::size_t b = 0; b < recordLength_;) {
+    if (!mine[b]) {
+      ++b;
+      continue;
+    }
+    std::size_t e = b;
+    while (e < recordLength_ && mine[e]) ++e;
+    if (const int error = file_->writeAt(offset + b, target.subspan(b, e - b)); error != 0) return error;
+    b = e;
+  }
+  return file_->sync();
 }
 
-void DataFile::writeField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
-  assert(at + bytes.size() <= recordLength_);
-  writeBytes(n, at, bytes);
+void DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
+                                   std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
+                                   int error) {
+  // A failed write, or a write whose fdatasync failed, may still have reached
+  // the file, whole or in part: what of it is there goes back, through the
+  // same write (and a journal entry of its own).
+  std::string message = failureText("write", n, error);
+  takingBack_ = true;
+  try {
+    bool takenBack = false;
+    if (recordOffset(n, recordLength_) >= lengthBefore) {
+      takenBack = takeBackAppend(n, after) != TakenBack::kNothing;
+    } else {
+      const Written putBack = write(n, after, before, {}, {}, field);
+      takenBack = putBack == Written::kYes;
+    }
+    if (takenBack) message += "; what of it reached the file was taken back";
+  } catch (const RunFailure& putBack) {
+    message += "; and then " + std::string(putBack.what()) + ", so " + entity_ + " " + std::to_string(n) +
+               " may hold part of the write";
+  }
+  takingBack_ = false;
+  throw RunFailure(message);
 }
 
-bool DataFile::writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes,
-                          std::span<const std::uint8_t> expected) {
-  assert(n >= 0);
+DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours) {
+  assert(ours.size() == recordLength_);
   checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
-  const bool whole = at == 0 && bytes.size() == recordLength_;
-  // A record within what the file is known to hold is overwritten in place;
-  // only an append, a field, or an entry for the journal, needs the length
-  // as it is now.
-  const bool within = offset + recordLength_ <= knownLength_;
-  const std::uint64_t lengthBefore = within && whole && journal_ == nullptr ? knownLength_ : fileLength();
-  if (!whole && offset + recordLength_ > lengthBefore) {
-    throw RunFailure("cannot write " + entity_ + " " + std::to_string(n) + " of " + name_ + " (at byte " +
-                     std::to_string(offset) + "): the record lies past the end of the file now");
+  const std::uint64_t length = fileLength();
+  std::vector<std::uint8_t> now(recordLength_);
+  readRecord(n, now);
+  // Cut only when the file ends within the record and every byte of it
+  // there is still ours: past the record, or in place of ours, another
+  // writer's bytes would go with the cut.
+  const bool endsWithOurs = length > offset && length <= offset + recordLength_ &&
+                            std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset),
+                                       ours.begin());
+  if (!endsWithOurs) {
+    const std::vector<std::uint8_t> empty(recordLength_, 0);
+    return write(n, ours, empty) == Written::kYes ? TakenBack::kEmptiedInPlace : TakenBack::kNothing;
   }
   if (journal_ != nullptr) {
-    JournalEntry entry{journalCode_, static_cast<std::uint32_t>(n), lengthBefore,
-                       std::vector<std::uint8_t>(recordLength_), {}};
-    readRecord(n, entry.before);
-    entry.after = entry.before;
-    std::copy(bytes.begin(), bytes.end(), entry.after.begin() + static_cast<std::ptrdiff_t>(at));
-    if (!expected.empty() && !std::ranges::equal(entry.before, expected)) return false;
     try {
-      journal_->record(entry);
-      // Making the entry durable takes its time; the record is read once
-      // more right before its write.
-      if (!expected.empty()) {
-        std::vector<std::uint8_t> now(recordLength_);
-        readRecord(n, now);
-        const std::uint64_t lengthNow = fileLength();
-        const bool stillFits =
-            offset >= lengthBefore ? lengthNow == lengthBefore : offset + recordLength_ <= lengthNow;
-        if (!std::ranges::equal(now, expected) || !stillFits) {
-          journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-          return false;
-        }
-      }
+      journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now,
+                        std::vector<std::uint8_t>(recordLength_, 0)});
     } catch (const RunFailure& failure) {
       throw WriteNotBegun(failure.what());
     }
-  } else if (!expected.empty()) {
-    std::vector<std::uint8_t> now(recordLength_);
-    readRecord(n, now);
-    if (!std::ranges::equal(now, expected)) return false;
   }
-  int error = file_->writeAt(offset + at, bytes);
-  if (error == 0) error = file_->sync();
-  if (error != 0) {
-    // A record appended in part would read as a ship of its own next time.
-    if (offset >= lengthBefore && file_->truncate(lengthBefore) == 0) file_->sync();
-    fail("write", n, error);
+  std::vector<std::uint8_t> tail(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset));
+  if (cutBackIfStill(offset, tail)) return TakenBack::kCut;
+  // Another writer appended while the entry was made durable.
+  if (journal_ != nullptr) {
+    try {
+      journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
+    } catch (const RunFailure& failure) {
+      throw WriteNotBegun(failure.what());
+    }
   }
-  knownLength_ = std::max(knownLength_, offset + at + bytes.size());
-  return true;
+  const std::vector<std::uint8_t> empty(recordLength_, 0);
+  return write(n, ours, empty) == Written::kYes ? TakenBack::kEmptiedInPlace : TakenBack::kNothing;
 }
 
-void DataFile::putBackField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes) {
-  int error = file_->writeAt(recordOffset(n, recordLength_) + at, bytes);
+bool DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  checkNotReplaced();
+  if (fileLength() != length + tail.size()) return false;
+  std::vector<std::uint8_t> now(tail.size());
+  std::size_t got = 0;
+  if (int error = file_->readAt(length, now, &got); error != 0 || got != now.size()) {
+    fail("read the end of", -1, error != 0 ? error : EIO);
+  }
+  if (!std::ranges::equal(now, tail)) return false;
+  int error = file_->truncate(length);
   if (error == 0) error = file_->sync();
-  if (error != 0) fail("put back", n, error);
+  if (error != 0) fail("cut back", -1, error);
+  return true;
 }
 
 std::string findDataFile(FileSystem& files, const std::string& name) {

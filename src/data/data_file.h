@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "text/run_failure.h"
@@ -30,6 +32,20 @@ class WriteNotBegun : public RunFailure {
   using RunFailure::RunFailure;
 };
 
+// A write that is durable, but whose reading again afterwards failed: it
+// stands in the file.
+class WrittenThenFailed : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
+
+// The bytes of a record that a write covers, from byte at on; a length of 0
+// covers the bytes from the first to the last that the write changes.
+struct RecordField {
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+
 // One open data file of fixed-length records. Corporations, ships and players
 // are numbered from 1, and number n lives in record n + 1. A failing read or
 // write throws RunFailure naming the file, the record and the reason.
@@ -43,37 +59,62 @@ class DataFile {
 
   const std::string& name() const { return name_; }
   std::uint64_t fileLength();
+  std::size_t recordLength() const { return recordLength_; }
   // Reads number n into buffer (of the record length); bytes past the end of the file read as NUL.
   void readRecord(std::int32_t n, std::span<std::uint8_t> buffer);
-  // Writes buffer as number n, straight to the file, and makes it durable
-  // before returning, if the record still holds expected once the journal's
-  // entry for the write is durable, right before the write; false, with the
-  // entry withdrawn and nothing written, when another writer changed it
-  // first. A record past the end extends the file; should that append fail,
-  // the file is cut back to the length it had.
-  bool writeRecordIfStill(std::int32_t n, std::span<const std::uint8_t> expected, std::span<const std::uint8_t> buffer);
-  // Writes bytes into number n, from byte at of the record on, in place, and
-  // makes them durable: no other byte of the record is written, so whatever
-  // another writer put there stays. The journal's entry holds the whole
-  // record as read right before, and with these bytes in it. The record must
-  // lie within the file.
-  void writeField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
-  // Writes bytes back into number n from byte at on, durably, never entered
-  // in the journal: the journal's entry for the write being undone already
-  // puts back the same bytes.
-  void putBackField(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes);
-  // Cuts the file back to length bytes, durably.
-  void cutBack(std::uint64_t length);
+
+  // The record and the file's length as they are right before a write, for
+  // the writer's judgement.
+  struct RecordNow {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t fileLength = 0;
+  };
+  using Judge = std::function<bool(const RecordNow&)>;
+  using Field = RecordField;
+  enum class Written : std::uint8_t {
+    kYes,      // durable, and read again after its fdatasync
+    kNothing,  // no byte of it still held what was seen there: nothing written
+    kRefused,  // the record as it is now failed the judgement: nothing written
+  };
+  // The one write of every change the program makes, forward or back. Makes
+  // the field of number n hold target, where target differs from seen, what
+  // the program last saw there, writing only bytes that still hold seen: a
+  // byte another writer changed since is his, and stays. Right before the write the
+  // record is read and judged (when judge is given); with a journal, the
+  // entry is made durable first and the record read and judged once more
+  // after it (an entry whose record failed, or changed, is withdrawn). A
+  // record wholly past the file's end is appended, whole, only where the
+  // file ends; one that the end cuts short is written only within the file,
+  // never grown. The write is durable before this returns, and the record as
+  // it is after the fdatasync is read into afterwards, when given. A write
+  // that fails is taken back by this same write (whatever of it reached the
+  // file, an appended record cut off) before RunFailure is thrown; a journal
+  // entry that fails throws WriteNotBegun, and a failed reading afterwards
+  // WrittenThenFailed.
+  Written write(std::int32_t n, std::span<const std::uint8_t> seen, std::span<const std::uint8_t> target,
+                const Judge& judge = {}, std::span<std::uint8_t> afterwards = {}, Field field = {});
+  // How a record appended by the program was taken back.
+  enum class TakenBack : std::uint8_t {
+    kCut,             // the file ended with it, and was cut back to before it
+    kEmptiedInPlace,  // another writer appended behind it: its bytes became NUL in place, a free record
+    kNothing,         // no byte of it still held the program's
+  };
+  // Takes back number n, which the program appended and last saw holding
+  // ours: the file is cut back to where the record begins when every byte
+  // from there to the end is still ours, as read right before the cut (and
+  // journaled, with a journal); else the bytes of it that are still ours
+  // become NUL in place, by write.
+  TakenBack takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours);
+  // Cuts the file back to length, durably, when it still ends where it was
+  // seen to, with tail, the bytes from length on, still there; false when
+  // not, with nothing cut. Never journaled: for the undo, whose cut goes
+  // back to what the journal found.
+  bool cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail);
   // Throws, as a failed write of number n would, when the file cannot be
   // written (opened for reading only) or its name no longer names it.
   void checkWritable(std::int32_t n);
   // Why the file cannot be written (it was opened for reading only), or 0.
   int writeRefusal() const { return file_->writeRefusal(); }
-  // Undoes a write of number n that this run made and that nothing may keep:
-  // before back in place, or the file cut back to lengthBefore when the write
-  // appended. Durable, and never entered in the journal: the journal's entry
-  // for the write already puts back the same bytes.
-  void putBack(std::int32_t n, std::span<const std::uint8_t> before, std::uint64_t lengthBefore);
   // The file as the run opened it.
   const FileIdentity& identity() const { return identity_; }
 
@@ -83,10 +124,15 @@ class DataFile {
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
-  // Writes bytes at byte at of number n; with expected, only while the
-  // record still holds it after the journal's entry (false when not).
-  bool writeBytes(std::int32_t n, std::size_t at, std::span<const std::uint8_t> bytes,
-                  std::span<const std::uint8_t> expected = {});
+  std::string failureText(const char* action, std::int32_t n, int error) const;
+  // Writes the spans of target that write decided on, and makes them
+  // durable; 0 or the error.
+  int writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const std::vector<bool>& mine);
+  // After a write of number n that failed with error: puts back what of it
+  // reached the file, then throws.
+  [[noreturn]] void takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
+                                        std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
+                                        int error);
   // Throws when the file's name now names another file.
   void checkNotReplaced();
 
@@ -98,9 +144,9 @@ class DataFile {
   FileIdentity identity_;
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
-  // The length the file had when it was last asked, or since grown to by our
-  // own writes; files do not shrink under the run.
-  std::uint64_t knownLength_ = 0;
+  // While a failed write is taken back: a take-back that fails is not taken
+  // back in turn.
+  bool takingBack_ = false;
 };
 
 // The name under which the directory holds the data file: its own, or the one

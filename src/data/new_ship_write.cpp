@@ -1,21 +1,8 @@
 #include "data/new_ship_write.h"
 
 #include <algorithm>
-#include <array>
-#include <vector>
-
-#include "data/player_record.h"
 
 namespace gx {
-
-namespace {
-
-// The player's ship number as the two bytes written for it.
-std::array<std::uint8_t, 2> shipNumberBytes(std::uint16_t number) {
-  return {static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8)};
-}
-
-}  // namespace
 
 NewShipWrite::NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p, std::uint16_t oldShipNumber)
     : ships_(ships), players_(players), player_(p), oldShipNumber_(oldShipNumber) {}
@@ -31,62 +18,81 @@ NewShipWrite::ShipWritten NewShipWrite::writeShip(std::int32_t n, const ShipReco
   ships_.readRecord(n, replaced.bytes());
   // Decided on the file as it is now: a number past the one just beyond its
   // end would leave a gap of NUL records, and a record that the end cuts
-  // short holds another writer's bytes.
+  // short holds another writer's bytes, or an append under way.
   const std::uint64_t start = recordOffset(n, ShipRecord::kLength);
-  if (!(start + ShipRecord::kLength <= length || start == length)) return ShipWritten::kPastTheEnd;
+  const auto fits = [start](std::uint64_t fileLength) {
+    return start + ShipRecord::kLength <= fileLength || start == fileLength;
+  };
+  if (!fits(length)) return ShipWritten::kPastTheEnd;
   if (!replaced.isFree()) return ShipWritten::kTaken;
-  began_ = n;
-  replaced_ = replaced;
-  lengthBefore_ = length;
-  bool written = false;
+  const auto stillFree = [&](const DataFile::RecordNow& now) {
+    return std::ranges::equal(now.bytes, replaced.bytes()) && fits(now.fileLength);
+  };
+  const auto written = [&] {
+    written_ = n;
+    ship_ = ship;
+    replaced_ = replaced;
+    lengthBefore_ = length;
+  };
+  ShipRecord afterwards;
   try {
-    written = ships_.writeRecordIfStill(n, replaced.bytes(), ship.bytes());
-  } catch (const WriteNotBegun&) {
-    began_ = 0;  // nothing of it reached the file, and another writer's ship may be there
+    if (ships_.write(n, replaced.bytes(), ship.bytes(), stillFree, afterwards.bytes(), {0, ShipRecord::kLength}) !=
+        DataFile::Written::kYes) {
+      return ShipWritten::kTaken;
+    }
+  } catch (const WrittenThenFailed&) {
+    written();  // to be taken back
     throw;
   }
-  if (!written) {
-    began_ = 0;
-    return ShipWritten::kTaken;
-  }
-  written_ = n;
+  if (!std::ranges::equal(afterwards.bytes(), ship.bytes())) return ShipWritten::kOverwritten;
+  written();
   return ShipWritten::kYes;
 }
 
-void NewShipWrite::movePlayer() {
-  players_.writeField(player_, PlayerRecord::kShipNumber, shipNumberBytes(static_cast<std::uint16_t>(written_)));
+bool NewShipWrite::movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds) {
+  PlayerRecord moved = seen;
+  moved.setShipNumber(static_cast<std::uint16_t>(written_));
+  const auto judge = [&](const DataFile::RecordNow& now) {
+    PlayerRecord player;
+    std::ranges::copy(now.bytes, player.bytes().begin());
+    if (!stillNeeds(player)) return false;
+    ShipRecord ship;
+    ships_.readRecord(written_, ship.bytes());
+    return std::ranges::equal(ship.bytes(), ship_.bytes());
+  };
+  return players_.write(player_, seen.bytes(), moved.bytes(), judge, {}, {PlayerRecord::kShipNumber, 2}) ==
+         DataFile::Written::kYes;
 }
 
-bool NewShipWrite::takeBackShip() {
-  // Put back only when it no longer is as before.
-  std::vector<std::uint8_t> now(ShipRecord::kLength);
-  ships_.readRecord(began_, now);
-  const bool changed = !std::ranges::equal(now, replaced_.bytes()) || ships_.fileLength() != lengthBefore_;
-  if (changed) ships_.putBack(began_, replaced_.bytes(), lengthBefore_);
-  began_ = 0;
+std::string NewShipWrite::takeBackShip() {
+  const std::int32_t n = written_;
   written_ = 0;
-  return changed;
+  const std::string ship = "the new ship " + std::to_string(n);
+  if (recordOffset(n, ShipRecord::kLength) >= lengthBefore_) {
+    switch (ships_.takeBackAppend(n, ship_.bytes())) {
+      case DataFile::TakenBack::kCut:
+        return ship + " was taken back";
+      case DataFile::TakenBack::kEmptiedInPlace:
+        return ship + " was taken back, its record left empty in place: another writer appended behind it";
+      case DataFile::TakenBack::kNothing:
+        break;
+    }
+  } else if (ships_.write(n, ship_.bytes(), replaced_.bytes(), {}, {}, {0, ShipRecord::kLength}) ==
+             DataFile::Written::kYes) {
+    return ship + " was taken back";
+  }
+  return ship + " was left to another writer, who wrote over it";
 }
 
 std::string NewShipWrite::takeBackAfter(const RunFailure& failure) {
   std::string message = failure.what();
-  if (began_ == 0) return message;
-  const std::int32_t n = began_;
+  if (written_ == 0) return message;
+  const std::int32_t n = written_;
   try {
-    // A failed write may still have reached the file, whole or in part. Both,
-    // the player first: neither may be skipped.
-    PlayerRecord player;
-    players_.readRecord(player_, player.bytes());
-    bool takenBack = false;
-    if (player.shipNumber() != oldShipNumber_) {
-      players_.putBackField(player_, PlayerRecord::kShipNumber, shipNumberBytes(oldShipNumber_));
-      takenBack = true;
-    }
-    if (takeBackShip()) takenBack = true;
-    if (takenBack) message += "; the new ship " + std::to_string(n) + " was taken back";
-  } catch (const RunFailure& putBack) {
-    message += "; and then " + std::string(putBack.what()) + ", so ship " + std::to_string(n) + " or player " +
-               std::to_string(player_) + " may hold half of the new ship's repair";
+    message += "; " + takeBackShip();
+  } catch (const RunFailure& takeBack) {
+    message += "; and then " + std::string(takeBack.what()) + ", so the new ship " + std::to_string(n) +
+               " stays without player " + std::to_string(player_);
   }
   return message;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/data_file.h"
+#include "data/player_record.h"
 #include "data/ship_record.h"
 
 namespace gx {
@@ -12,13 +14,15 @@ namespace gx {
 // then the player's ship number that names it (his two bytes alone, so that
 // whatever the game writes into the rest of his record stays). Should the
 // player's write fail, or the change be withdrawn once the ship is written,
-// the ship's record is put back as it was, an appended one cut off again.
+// the ship is taken back through the same write, an appended one cut off
+// again when the file still ends with it.
 class NewShipWrite {
  public:
   enum class ShipWritten {
     kYes,
-    kTaken,       // another writer put a ship into the record since it was found free
-    kPastTheEnd,  // the record lies past the one just beyond the file's end, or the end cuts it short
+    kTaken,        // another writer put a ship into the record since it was found free
+    kPastTheEnd,   // the record lies past the one just beyond the file's end, or the end cuts it short
+    kOverwritten,  // another writer wrote into the record right after the ship was made durable: it is his
   };
 
   // For player p, whose ship number is oldShipNumber now.
@@ -29,17 +33,23 @@ class NewShipWrite {
   // ship's record in the message.
   void checkWritable(std::int32_t shipNumber);
   // Writes ship into record n when that record is free as the file stands
-  // now: within the file, or just beyond its end. Read once more right
-  // before the write (after the journal's entry, with a journal). kYes once
-  // the ship is durable; anything else, and nothing was written.
+  // now: within the file, or just beyond its end. Judged once more right
+  // before the write (after the journal's entry, with a journal), and read
+  // again once it is durable. kYes once the ship is durable and still there;
+  // kOverwritten, and nothing is taken back; anything else, and nothing was
+  // written.
   ShipWritten writeShip(std::int32_t n, const ShipRecord& ship);
-  // REQUIRES: a ship was written. Moves the player onto it, durably.
-  void movePlayer();
-  // REQUIRES: a write of the ship began, the player not moved. Puts its
-  // record back as it was, when it no longer is; whether it was put back.
-  bool takeBackShip();
-  // After a failure anywhere in the change: takes back whatever of it may
-  // have reached the files (the player's move first), and returns the
+  // REQUIRES: writeShip gave kYes. Moves the player, whose record was last
+  // seen as seen, onto the ship, when right before the write (and after the
+  // journal's entry) his record passes stillNeeds and the ship's record still
+  // holds the ship. Durable; false, with nothing written, when not.
+  bool movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
+  // REQUIRES: writeShip gave kYes, the player not moved. Takes the ship back:
+  // what of it is still the run's goes, through the same write. Says what
+  // became of it, for the report ("the new ship 3 was taken back").
+  std::string takeBackShip();
+  // After a failure anywhere in the change: takes back the ship when it was
+  // written (a failed write takes back its own bytes), and returns the
   // failure's message with what was taken back, or what may be left, said.
   std::string takeBackAfter(const RunFailure& failure);
 
@@ -48,12 +58,12 @@ class NewShipWrite {
   DataFile& players_;
   std::int32_t player_;
   std::uint16_t oldShipNumber_;
-  // The record where a write of the ship began, as it was before, with the
-  // ship file's length then; 0 while no write began.
-  std::int32_t began_ = 0;
+  // The record of the ship written, and what it replaced, with the ship
+  // file's length before the write; 0 while no ship is written.
+  std::int32_t written_ = 0;
+  ShipRecord ship_;
   ShipRecord replaced_;
   std::uint64_t lengthBefore_ = 0;
-  std::int32_t written_ = 0;
 };
 
 }  // namespace gx

@@ -21,6 +21,7 @@ class PlayerRecord : public RecordBytes<1426> {
   std::uint16_t sector() const { return u16(kSector); }
   std::uint8_t inUse() const { return u8(kInUse); }
   std::uint16_t shipNumber() const { return u16(kShipNumber); }
+  void setShipNumber(std::uint16_t number) { setU16(kShipNumber, number); }
 
   // Derived states.
   bool isEmpty() const { return u8(kName) == 0; }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr char kMagic[8] = {'G', 'X', 'S', 'H', 'P', 'U', 'N', 'D'};
 constexpr std::size_t kEntryHead = 16;
+constexpr std::size_t kHeaderOfVersion1 = 16;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -63,7 +65,8 @@ void UndoJournal::fail(const std::string& what, int error) const {
   throw RunFailure("cannot " + what + " the undo journal " + name_ + ": " + fileErrorText(error));
 }
 
-std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name) {
+std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name,
+                                                 const JournalGame& game) {
   std::unique_ptr<RandomFile> file;
   if (int error = files.createNewFile(name, &file); error != 0) {
     if (error == EEXIST) {
@@ -76,6 +79,10 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
   Bytes header(kMagic, kMagic + sizeof kMagic);
   put(header, kJournalVersion, 2);
   put(header, 0, 2);
+  for (const FileIdentity& id : {game.ships, game.players}) {
+    put(header, id.device, 8);
+    put(header, id.file, 8);
+  }
   put(header, crcOf(header.data(), header.size()), 4);
   try {
     journal->append(header);
@@ -118,7 +125,14 @@ void UndoJournal::record(const JournalEntry& entry) {
   out.insert(out.end(), entry.before.begin(), entry.before.end());
   out.insert(out.end(), entry.after.begin(), entry.after.end());
   put(out, crcOf(out.data(), out.size()), 4);
-  append(out);
+  const std::uint64_t start = end_;
+  try {
+    append(out);
+  } catch (const RunFailure&) {
+    failed_ = true;
+    throw;
+  }
+  lastEntry_ = start;
 }
 
 int UndoJournal::remove() {
@@ -136,10 +150,27 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   put(out, number, 4);
   put(out, 0, 8);
   put(out, crcOf(out.data(), out.size()), 4);
-  append(out);
+  try {
+    append(out);
+  } catch (const RunFailure& failure) {
+    // The entry's write never began: without its withdrawal, the journal
+    // must end before it, or it would claim a write that was never made.
+    failed_ = true;
+    int error = file_->truncate(lastEntry_);
+    if (error == 0) error = file_->sync();
+    if (error != 0) {
+      throw RunFailure(std::string(failure.what()) + "; nor could it be cut back to before the entry of " +
+                       journalEntity(file) + " " + std::to_string(number) + " (" + fileErrorText(error) +
+                       "), whose write was never made");
+    }
+    end_ = lastEntry_;
+    throw RunFailure(std::string(failure.what()) + "; it was cut back to before the entry of " +
+                     journalEntity(file) + " " + std::to_string(number) + ", whose write was never made");
+  }
 }
 
 void UndoJournal::close() {
+  assert(!failed_);
   Bytes mark(kEntryHead, 0);
   put(mark, crcOf(mark.data(), mark.size()), 4);
   append(mark);
@@ -251,18 +282,32 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   const auto damaged = [&](const std::string& what) {
     return RunFailure("the undo journal " + name + " is damaged: " + what + "; nothing was put back");
   };
-  if (bytes.size() < kJournalHeaderSize) {
-    throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
-                  std::to_string(kJournalHeaderSize) + "-byte header");
+  if (bytes.size() < 8 || !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin())) {
+    if (bytes.size() < kJournalHeaderSize) {
+      throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
+                    std::to_string(kJournalHeaderSize) + "-byte header");
+    }
+    throw damaged("it does not begin as an undo journal");
   }
-  if (!std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin())) throw damaged("it does not begin as an undo journal");
-  if (get(bytes, 12, 4) != crcOf(bytes.data(), 12)) throw damaged("its header fails its CRC");
-  if (get(bytes, 8, 2) != kJournalVersion) {
-    throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(get(bytes, 8, 2)) +
+  const std::uint64_t version = bytes.size() >= 10 ? get(bytes, 8, 2) : kJournalVersion;
+  if (version != 1 && version != kJournalVersion) {
+    throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(version) +
                      ", which this program does not know; nothing was put back");
   }
+  const std::size_t headerSize = version == 1 ? kHeaderOfVersion1 : kJournalHeaderSize;
+  if (bytes.size() < headerSize) {
+    throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
+                  std::to_string(headerSize) + "-byte header");
+  }
+  if (get(bytes, headerSize - 4, 4) != crcOf(bytes.data(), headerSize - 4)) throw damaged("its header fails its CRC");
+  if (version == kJournalVersion) {
+    JournalGame game;
+    game.ships = {get(bytes, 12, 8), get(bytes, 20, 8)};
+    game.players = {get(bytes, 28, 8), get(bytes, 36, 8)};
+    contents.game = game;
+  }
 
-  for (std::size_t at = kJournalHeaderSize; at < bytes.size();) at = readPart(bytes, at, contents, damaged);
+  for (std::size_t at = headerSize; at < bytes.size();) at = readPart(bytes, at, contents, damaged);
   return contents;
 }
 

@@ -7,9 +7,12 @@
 //
 // Layout, integers little-endian:
 //   header  8 bytes  magic "GXSHPUND"
-//           2        format version, 1
+//           2        format version, 2
 //           2        0
-//           4        CRC-32 of the 12 bytes before it
+//           8, 8     GXSHIP.DAT's identity as the run opened it: device, file
+//           8, 8     GXUSER.DAT's, alike
+//           4        CRC-32 of the 44 bytes before it
+//           (Format 1, still read, has no identities: its header is 16 bytes.)
 //   entry   1        the data file: 1 GXSHIP.DAT, 2 GXUSER.DAT
 //           1        0
 //           2        record length L (156 or 1426)
@@ -26,10 +29,14 @@
 //           4        CRC-32 of the 16 bytes before it
 //           The write of the entry before it, of the same record, was never
 //           made (another writer changed the record first): it is no entry.
+//   A take-back (of a new ship whose player was not moved, or of a write
+//   that failed) is an entry like any other, the record going back; one
+//   that cuts an appended record off has NUL bytes for its after image.
 //   end mark 16      NUL bytes: file code 0, record length 0, number 0, length 0
 //           4        CRC-32 of those 16 bytes
 // The end mark closes the journal of a run that ended (normally, or stopping
-// with a message) after its last write; a journal without it was cut off.
+// with a message) after its last write; a journal without it was cut off,
+// or an entry of it could not be written (no end mark follows one).
 
 #include <cstdint>
 #include <memory>
@@ -41,8 +48,8 @@
 
 namespace gx {
 
-inline constexpr std::size_t kJournalHeaderSize = 16;
-inline constexpr std::uint16_t kJournalVersion = 1;
+inline constexpr std::size_t kJournalHeaderSize = 48;
+inline constexpr std::uint16_t kJournalVersion = 2;
 
 // The data file of an entry, as its code byte names it.
 enum class JournalFile : std::uint8_t { kShip = 1, kPlayer = 2 };
@@ -55,6 +62,14 @@ struct JournalEntry {
   std::vector<std::uint8_t> after;
 };
 
+// What tells the game's files from another game's: the ship and player
+// files as the run opened them.
+struct JournalGame {
+  FileIdentity ships;
+  FileIdentity players;
+  bool operator==(const JournalGame&) const = default;
+};
+
 // The data file of a journal file code, its record length and what its numbers count.
 const char* journalDataFileName(JournalFile file);
 std::size_t journalRecordLength(JournalFile file);
@@ -64,17 +79,22 @@ class UndoJournal {
  public:
   // Creates the journal, which must not exist yet, and makes its header
   // durable. Throws RunFailure naming the journal and the reason.
-  static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name);
+  static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name, const JournalGame& game);
 
   // Appends the entry and makes it durable, once the journal's name still
   // names the journal. An append that fails is cut back to the last whole
   // entry. Throws RunFailure.
   void record(const JournalEntry& entry);
   // Appends the end mark, durably: the run has made its last write.
+  // REQUIRES: !failed().
   void close();
   // Appends, durably, that the write of the last entry, of number n of the
-  // file, was never made.
+  // file, was never made. When that cannot be written, the journal is cut
+  // back to before that entry, and RunFailure thrown.
   void withdraw(JournalFile file, std::uint32_t number);
+  // Whether an entry or a withdrawal could not be written: no end mark may
+  // follow then.
+  bool failed() const { return failed_; }
   // Whether no entry has been recorded.
   bool recordsNothing() const { return end_ == kJournalHeaderSize; }
   // Closes the journal and removes it, for a run that wrote nothing, unless
@@ -94,12 +114,16 @@ class UndoJournal {
   std::unique_ptr<RandomFile> file_;
   FileIdentity identity_;
   std::uint64_t end_ = 0;
+  // Where the last entry begins.
+  std::uint64_t lastEntry_ = 0;
+  bool failed_ = false;
 };
 
 struct JournalContents {
   std::vector<JournalEntry> entries;  // oldest first
   std::optional<std::uint64_t> tornAt;  // where a last entry cut short begins
   bool ended = false;                 // it ends in its end mark
+  std::optional<JournalGame> game;    // none in a journal of format 1
 };
 
 // Reads a whole journal. Only the last entry may be torn, and only by being

@@ -4,6 +4,7 @@
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
+#include "text/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 #include "text/stamp.h"
@@ -81,6 +82,12 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
     // player.
     SignalHold hold;
     NewShipWrite write(*shipFile_, *playerFile_, p, player.record.shipNumber());
+    // Every line of a change is sent within its hold: a signal never ends
+    // the run with a write made and not said.
+    const auto noNewShipSent = [&](const std::string& why) {
+      noNewShip(why);
+      sendConsole(console_);
+    };
     try {
       write.checkWritable(shipNumber);
       // The free record is read again too: another writer may have put a
@@ -88,11 +95,17 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
       for (;;) {
         const NewShipWrite::ShipWritten written = write.writeShip(shipNumber, ship);
         if (written == NewShipWrite::ShipWritten::kYes) break;
+        scan.freeShips.take(shipNumber);
+        if (written == NewShipWrite::ShipWritten::kOverwritten) {
+          // The record is the other writer's now, and he is not moved onto it.
+          noNewShipSent("another writer wrote into ship record " + numberText(shipNumber) +
+                        " right after the new ship was written there, so it was left to him");
+          return 0;
+        }
         console_.error("ship " + numberText(shipNumber) +
                        (written == NewShipWrite::ShipWritten::kTaken ? " was taken by another writer since the scan"
                                                                      : " lies past the ship file's end now") +
                        "; looking further");
-        scan.freeShips.take(shipNumber);
         shipNumber = scan.freeShips.lowest();
         // Asked only here, where a new ship is written: where the game
         // appended meanwhile, the number past its ship is free.
@@ -103,15 +116,24 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
         }
       }
       // The ship is durable, which takes its time: the player is judged once
-      // more, right before his write, and the ship taken back when he no
-      // longer needs it, so that no ship is left without its player.
+      // more, right before his write (and after its journal entry), and the
+      // ship taken back when he no longer needs it, so that no ship is left
+      // without its player.
       const PlayerInHand now = readPlayerStatus(p);
-      if (const std::string why = noNewShipReason(i, p, now); !why.empty()) {
-        write.takeBackShip();
-        noNewShip(why + "; the new ship " + numberText(shipNumber) + " was taken back");
+      std::string why = noNewShipReason(i, p, now);
+      const auto stillNeeds = [&](const PlayerRecord& record) {
+        why = noNewShipReason(i, p, playerInHand(record));
+        return why.empty();
+      };
+      if (!why.empty() || !write.movePlayer(now.record, stillNeeds)) {
+        if (why.empty()) why = "ship record " + numberText(shipNumber) + " changed before he could be moved onto it";
+        const std::string takenBack = write.takeBackShip();
+        ShipRecord left;
+        shipFile_->readRecord(shipNumber, left.bytes());
+        if (!left.isFree()) scan.freeShips.take(shipNumber);
+        noNewShipSent(why + "; " + takenBack);
         return 0;
       }
-      write.movePlayer();
     } catch (const RunFailure& failure) {
       throw RunFailure(write.takeBackAfter(failure));
     }

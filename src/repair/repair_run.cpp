@@ -45,6 +45,11 @@ int RepairRun::run() {
     }
     return status;
   }
+  if (journal_->failed()) {
+    console_.error("the undo journal " + journal_->name() +
+                   " gets no end mark, as a part of it could not be written; the undo takes it for one cut off");
+    return kExitFailure;
+  }
   try {
     journal_->close();
   } catch (const RunFailure& failure) {
@@ -68,7 +73,7 @@ int RepairRun::runSteps() {
   refuseConsoleOnDataFiles(platform_.files, console_, *names);
   if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, *names);
   if (settings_.journalFiles != nullptr) {
-    journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName);
+    journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName, gameOf(*names));
   }
   openFiles(*names);
   warnReadOnlyFiles();
@@ -92,14 +97,29 @@ int RepairRun::runSteps() {
   printLine();
   printLine("GXSHPFIX Ended");
   sendConsole(console_);
+  const auto notOffered = [](std::int64_t count, const std::string& one, const std::string& many) {
+    return count == 1 ? "1 repair was not offered: " + one : std::to_string(count) + " repairs were not offered: " + many;
+  };
   if (repairsNotOffered_ > 0) {
-    console_.error(repairsNotOffered_ == 1
-                       ? std::string("1 repair was not offered: a data file it writes can only be read")
-                       : std::to_string(repairsNotOffered_) +
-                             " repairs were not offered: data files they write can only be read");
-    return kExitFailure;
+    console_.error(notOffered(repairsNotOffered_, "a data file it writes can only be read",
+                              "data files they write can only be read"));
   }
+  if (repairsNotWhole_ > 0) {
+    console_.error(notOffered(repairsNotWhole_, "the ship record it writes is not whole in " + shipFile_->name(),
+                              "the ship records they write are not whole in " + shipFile_->name()));
+  }
+  if (repairsNotOffered_ > 0 || repairsNotWhole_ > 0) return kExitFailure;
   return settings_.checkOnly && problemCount_ > 0 ? kExitProblemsLeft : kExitOk;
+}
+
+JournalGame RepairRun::gameOf(const DataFileNames& names) {
+  JournalGame game;
+  for (const auto& [name, id] : {std::pair{&names[1], &game.ships}, std::pair{&names[2], &game.players}}) {
+    if (const int error = platform_.files.identityOf(*name, id); error != 0) {
+      throw RunFailure("cannot open " + *name + ": " + fileErrorText(error));
+    }
+  }
+  return game;
 }
 
 void RepairRun::printBanner() {

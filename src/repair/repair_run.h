@@ -54,6 +54,8 @@ class RepairRun {
   // file fails the check (said on the console).
   std::optional<DataFileNames> checkFiles();
   void openFiles(const DataFileNames& names);
+  // What the undo journal keeps to know these files again.
+  JournalGame gameOf(const DataFileNames& names);
   GameCounts takeCounts();
 
   PlayerInHand readPlayerStatus(std::int32_t p) { return gx::readPlayerStatus(*playerFile_, p); }
@@ -139,6 +141,8 @@ class RepairRun {
   std::int64_t problemCount_ = 0;
   // Repairs that were not offered, since a file they write can only be read.
   std::int64_t repairsNotOffered_ = 0;
+  // Undeletes that were not offered, since the ship's record is not whole in its file.
+  std::int64_t repairsNotWhole_ = 0;
   std::int32_t newShipCounter_ = 0;
 };
 

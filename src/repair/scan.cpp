@@ -21,6 +21,23 @@ void checkListable(std::int32_t n, Subject&& subject) {
 
 }  // namespace
 
+namespace {
+
+void judgeStatus(PlayerInHand& player) {
+  player.status.empty = player.record.isEmpty();
+  player.status.deleted = player.record.isDeleted();
+  player.status.shipDestroyed = player.record.isShipDestroyed();
+}
+
+}  // namespace
+
+PlayerInHand playerInHand(const PlayerRecord& record) {
+  PlayerInHand player(PlayerRecord::ToBeRead{});
+  player.record = record;
+  judgeStatus(player);
+  return player;
+}
+
 PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
   PlayerInHand player(PlayerRecord::ToBeRead{});
   if (p <= 0) {
@@ -28,9 +45,7 @@ PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
     return player;
   }
   players.readRecord(p, player.record.bytes());
-  player.status.empty = player.record.isEmpty();
-  player.status.deleted = player.record.isDeleted();
-  player.status.shipDestroyed = player.record.isShipDestroyed();
+  judgeStatus(player);
   return player;
 }
 

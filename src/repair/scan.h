@@ -33,6 +33,8 @@ struct PlayerInHand {
   PlayerStatus status;
 };
 
+// The player whose record this is, with his status.
+PlayerInHand playerInHand(const PlayerRecord& record);
 // Player p's record as it is now; player 0 and below is no one.
 PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p);
 

@@ -8,6 +8,7 @@
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
 #include "repair/report_line.h"
+#include "text/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 
@@ -149,6 +150,17 @@ void RepairRun::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRe
 }
 
 void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeShips) {
+  // A record that the file's end cuts short may be an append under way, of
+  // the game's: it is never written.
+  const auto whole = [i](std::uint64_t fileLength) {
+    return recordOffset(i, ShipRecord::kLength) + ShipRecord::kLength <= fileLength;
+  };
+  if (!whole(shipFile_->fileLength())) {
+    printLine();
+    printLine("*** Cannot fix: ship " + numberText(i) + " is not whole in " + shipFile_->name() + " ***");
+    if (!settings_.checkOnly) ++repairsNotWhole_;
+    return;
+  }
   if (cannotWrite({&*shipFile_})) return;
   printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
@@ -157,10 +169,11 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeSh
   if (key != 'Y') return;
   // The game may have written the ship while the question waited: the
   // repair is decided on the record as it is now.
+  constexpr std::string_view kChanged = "*** Not undeleted: the record changed since it was reported, and was left alone ***";
   ShipRecord now;
   shipFile_->readRecord(i, now.bytes());
   if (!std::ranges::equal(now.bytes(), ship.bytes())) {
-    printLine("*** Not undeleted: the record changed since it was reported, and was left alone ***");
+    printLine(kChanged);
     return;
   }
   // In use already (only its sector makes it count as deleted): setting
@@ -171,29 +184,25 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeSh
   }
   {
     SignalHold hold;
-    // The in-use byte alone: whatever the game writes into the rest of the
-    // record meanwhile stays.
-    static constexpr std::uint8_t kInUse[] = {1};
+    // The in-use byte alone, and only while the record is as reported, up
+    // to the moment of the write: whatever the game writes into the rest of
+    // the record afterwards stays.
+    ShipRecord undeleted = ship;
+    undeleted.setInUse(1);
+    const auto asReported = [&](const DataFile::RecordNow& record) {
+      return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength);
+    };
+    ShipRecord afterwards;
+    DataFile::Written written;
     try {
-      shipFile_->writeField(i, ShipRecord::kInUse, kInUse);
-    } catch (const WriteNotBegun&) {
-      throw;  // nothing reached the record, and the game may have written it since
-    } catch (const RunFailure& failure) {
-      // A failed write may still have reached the file.
-      std::string message = failure.what();
-      try {
-        ShipRecord now;
-        shipFile_->readRecord(i, now.bytes());
-        if (now.inUse() != 0) {
-          static constexpr std::uint8_t kOutOfUse[] = {0};
-          shipFile_->putBackField(i, ShipRecord::kInUse, kOutOfUse);
-          message += "; the undelete was taken back";
-        }
-      } catch (const RunFailure& putBack) {
-        message += "; and then " + std::string(putBack.what()) + ", so ship " + numberText(i) +
-                   " may be undeleted in the file all the same";
-      }
-      throw RunFailure(message);
+      written = shipFile_->write(i, ship.bytes(), undeleted.bytes(), asReported, afterwards.bytes());
+    } catch (const WrittenThenFailed& failure) {
+      throw RunFailure(std::string(failure.what()) + "; ship " + numberText(i) + " was undeleted all the same");
+    }
+    if (written != DataFile::Written::kYes || afterwards.inUse() == 0) {
+      printLine(kChanged);
+      sendConsole(console_);
+      return;
     }
     freeShips.take(i);
     reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");

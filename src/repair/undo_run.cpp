@@ -73,6 +73,8 @@ struct Chain {
   Bytes forcedBytes;          // for a forced record: what it becomes
   bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
   bool tornAppend = false;    // the run appended it, and the file ends inside it with the run's bytes alone
+  bool appended = false;      // the run's first write of it appended it to the file
+  Bytes now;                  // what it held when judged (NUL past the end of the file)
 };
 
 // Every record the journal names, with its writes.
@@ -82,6 +84,7 @@ using Chains = std::map<std::pair<JournalFile, std::uint32_t>, Chain>;
 // ever be cut off.
 struct ShipFileSpan {
   std::optional<std::uint64_t> lengthBefore;  // none when the run wrote no ship
+  std::optional<std::uint64_t> firstAppend;   // the length right before the run's first append
   std::uint64_t runEnd = 0;                   // where the run's writes left its end
   std::uint64_t lengthNow = 0;
   std::optional<std::uint64_t> tornAppendEnd;  // where a cut-off append of the run ends it
@@ -120,6 +123,10 @@ class Undo {
  private:
   // The phases of run, in order; each takes what the one before returned.
   void sayWhatTheJournalLacks(const JournalContents& journal, const std::string& journalName);
+  // Throws when the journal is of other files than the game's here.
+  void refuseAnotherGame(const JournalContents& journal, const std::string& journalName);
+  // The journal's entries, less a last one whose write was never made.
+  std::vector<JournalEntry> entriesMade(const JournalContents& journal, const std::string& journalName);
   ShipFileSpan shipFileSpan(const std::vector<JournalEntry>& entries);
   // Decides, for every record, how many of the run's writes go back; the
   // number of records that changed since the run.
@@ -173,17 +180,11 @@ class Undo {
     return std::nullopt;
   }
 
-  // Makes the record hold target, writing only the bytes from the first to
-  // the last that differ from what it holds now: whatever else another
-  // writer put into the record stays.
-  void putBack(JournalFile code, std::uint32_t number, const Bytes& target) {
-    const Bytes now = read(code, number);
-    const auto first = std::mismatch(now.begin(), now.end(), target.begin()).first - now.begin();
-    if (first == static_cast<std::ptrdiff_t>(now.size())) return;
-    const auto last = now.rend() - std::mismatch(now.rbegin(), now.rend(), target.rbegin()).first;
-    file(code).writeField(static_cast<std::int32_t>(number), static_cast<std::size_t>(first),
-                          std::span(target).subspan(static_cast<std::size_t>(first),
-                                                    static_cast<std::size_t>(last - first)));
+  // Makes the record hold target where it still holds seen, what the undo
+  // judged it to hold: whatever else another writer put into the record,
+  // before or during the undo, stays.
+  void putBack(JournalFile code, std::uint32_t number, const Bytes& seen, const Bytes& target) {
+    file(code).write(static_cast<std::int32_t>(number), seen, target);
   }
 
   // One line of what the undo does, or in a dry run would do.
@@ -213,6 +214,36 @@ Chains chainsOf(const std::vector<JournalEntry>& entries) {
   return chains;
 }
 
+void Undo::refuseAnotherGame(const JournalContents& journal, const std::string& journalName) {
+  // A journal of another game's files (a copy, another directory) would put
+  // that game's records into these: refused, --force or not.
+  if (!journal.game) return;
+  const std::pair<JournalFile, FileIdentity> files[] = {{JournalFile::kShip, journal.game->ships},
+                                                         {JournalFile::kPlayer, journal.game->players}};
+  for (const auto& [code, id] : files) {
+    if (file(code).identity() == id) continue;
+    throw RunFailure("the undo journal " + journalName + " is of another game's files: " + file(code).name() +
+                     " here is not the file its run wrote; nothing was put back");
+  }
+}
+
+std::vector<JournalEntry> Undo::entriesMade(const JournalContents& journal, const std::string& journalName) {
+  std::vector<JournalEntry> entries = journal.entries;
+  // A run cut off between an entry and its write (or between an entry and
+  // its withdrawal) never made the last entry's write: when its record holds
+  // neither of the entry's images, the record is another writer's, and left
+  // alone.
+  if (journal.ended || entries.empty()) return entries;
+  const JournalEntry& last = entries.back();
+  const Bytes now = read(last.file, last.number);
+  if (now == last.before || now == last.after || isMix(now, last.before, last.after)) return entries;
+  console_.error("the undo journal " + journalName + "'s last entry, of " + recordName(last) +
+                 ", holds neither what the record held nor what the run wrote there: the run was cut off before "
+                 "that write, so the record is left alone");
+  entries.pop_back();
+  return entries;
+}
+
 void Undo::sayWhatTheJournalLacks(const JournalContents& journal, const std::string& journalName) {
   // A last entry cut short: its record write never started, as each entry is
   // made durable before its write begins.
@@ -232,6 +263,8 @@ ShipFileSpan Undo::shipFileSpan(const std::vector<JournalEntry>& entries) {
   for (const JournalEntry& e : entries) {
     if (e.file != JournalFile::kShip) continue;
     if (!span.lengthBefore) span.lengthBefore = e.lengthBefore;
+    const std::uint64_t start = static_cast<std::uint64_t>(e.number) * journalRecordLength(e.file);
+    if (!span.firstAppend && start >= e.lengthBefore) span.firstAppend = e.lengthBefore;
     span.runEnd = std::max({span.runEnd, e.lengthBefore,
                             (static_cast<std::uint64_t>(e.number) + 1) * journalRecordLength(e.file)});
   }
@@ -246,6 +279,8 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
     const std::uint64_t start = static_cast<std::uint64_t>(number) * journalRecordLength(code);
     const std::uint64_t end = start + journalRecordLength(code);
     const Bytes now = read(code, number);
+    chain.now = now;
+    chain.appended = code == JournalFile::kShip && start >= entries[chain.entries.front()].lengthBefore;
     // An append that a kill cut off: the file ends inside the run's new
     // record, and what there is of it is the run's own bytes. It goes when
     // the file is cut back.
@@ -281,15 +316,14 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
       ++changed;
       chain.undo = chain.entries.size();
       chain.forced = true;
-      // Only the bytes that the run's writes changed go back.
+      // Only the bytes that the run changed, as its writes left them, go
+      // back: a byte that a take-back of the run already put back is the
+      // game's, whatever it holds.
       chain.forcedBytes = now;
       const Bytes& found = *chain.states[0];
-      for (std::size_t s = 1; s < chain.states.size(); ++s) {
-        const Bytes& before = *chain.states[s - 1];
-        const Bytes& after = *chain.states[s];
-        for (std::size_t b = 0; b < now.size(); ++b) {
-          if (before[b] != after[b]) chain.forcedBytes[b] = found[b];
-        }
+      const Bytes& left = *chain.states.back();
+      for (std::size_t b = 0; b < now.size(); ++b) {
+        if (left[b] != found[b]) chain.forcedBytes[b] = found[b];
       }
     }
     // Never a write past the end of a file as it is now: it would grow it.
@@ -352,44 +386,72 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
     if (chain.forced) {
       // One write of the record: the bytes the run changed, as it found them.
       if (!newest) continue;
-      if (!settings_.dryRun) putBack(e.file, e.number, chain.forcedBytes);
+      if (!settings_.dryRun) putBack(e.file, e.number, chain.now, chain.forcedBytes);
       say("put back the bytes the run changed in " + recordName(e) + ", forced");
       continue;
     }
-    if (!settings_.dryRun) putBack(e.file, e.number, e.before);
+    // The newest write goes back from what the record was judged to hold,
+    // each older one from what the one after it had left.
+    if (!settings_.dryRun) putBack(e.file, e.number, newest ? chain.now : *chain.states[position + 1], e.before);
     say("put back " + recordName(e) + (chain.torn && newest ? ", whose write a crash had cut off" : ""));
   }
   return anything;
 }
 
 bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
-  // The ship file is cut back only where it ends exactly where the run left
-  // it; the player and corporation files never grow in a run and are never cut.
-  if (!ships.runAppended()) return false;
-  const bool endsWhereTheRunLeftIt = ships.lengthNow == ships.runEnd || ships.tornAppendEnd == ships.lengthNow;
-  // The game may have appended a ship while the undo wrote: the length is
-  // taken again right before the cut, which would take that ship away.
-  const std::uint64_t lengthAtCut = settings_.dryRun ? ships.lengthNow : file(JournalFile::kShip).fileLength();
-  if (lengthAtCut != ships.lengthNow && endsWhereTheRunLeftIt) {
-    // The run's appended ships are emptied in place instead: free records.
+  // The ship file is cut back only through records that are the run's own:
+  // from its end down, each a record the run appended whose every write goes
+  // back (or that holds what the run found, nothing), and never below the
+  // length it had right before the run's first append. A ship another writer
+  // appended stops the cut, and the run's records below it become free
+  // records in place. The player and corporation files never grow in a run
+  // and are never cut.
+  if (!ships.firstAppend) return false;
+  const std::uint64_t floor = *ships.firstAppend;
+  std::uint64_t cut = ships.lengthNow;
+  Bytes tail;
+  while (cut > floor) {
+    const std::uint64_t start = (cut - 1) / ShipRecord::kLength * ShipRecord::kLength;
+    const auto found = chains.find({JournalFile::kShip, static_cast<std::uint32_t>(start / ShipRecord::kLength)});
+    if (start < floor || found == chains.end()) break;
+    const Chain& chain = found->second;
+    const bool goesBack = chain.undo == chain.entries.size() && !chain.forced && !chain.pastTheEnd;
+    const bool empty = chain.undo == 0 && chain.now == *chain.states[0];
+    if (!chain.appended || !(chain.tornAppend || goesBack || empty)) break;
+    // What the record holds once the writes are put back: its bytes in the
+    // file as a cut-off append left them, else what the run found (NUL).
+    Bytes left = chain.tornAppend ? chain.now : *chain.states[0];
+    left.resize(static_cast<std::size_t>(cut - start));
+    tail.insert(tail.begin(), left.begin(), left.end());
+    cut = start;
+  }
+  if (cut == ships.lengthNow) {
+    if (ships.lengthNow > ships.runEnd) {
+      say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
+          " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
+    } else if (ships.lengthNow > floor && ships.runAppended()) {
+      say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
+          " bytes: another writer appended ships behind the run's, so the run's appended ships were made free "
+          "records instead of cut off");
+    }
+    return false;
+  }
+  // The game may have appended a ship while the undo wrote: the end is read
+  // again right before the cut, which would take that ship away.
+  if (!settings_.dryRun && !file(JournalFile::kShip).cutBackIfStill(cut, tail)) {
     for (const auto& [key, chain] : chains) {
       if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
-      putBack(key.first, key.second, Bytes(ShipRecord::kLength, 0));
+      putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0));
     }
-    say("leave " + std::string(kShipFileName) + " at " + std::to_string(lengthAtCut) +
+    say("leave " + std::string(kShipFileName) + " at " + std::to_string(file(JournalFile::kShip).fileLength()) +
         " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
     return true;
   }
-  if (endsWhereTheRunLeftIt) {
-    if (!settings_.dryRun) file(JournalFile::kShip).cutBack(*ships.lengthBefore);
-    say("cut " + std::string(kShipFileName) + " back to " + std::to_string(*ships.lengthBefore) + " bytes");
-    return true;
-  }
-  if (ships.lengthNow > ships.runEnd) {
-    say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
-        " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
-  }
-  return false;
+  say("cut " + std::string(kShipFileName) + " back to " + std::to_string(cut) + " bytes" +
+      (cut > floor ? ": another writer's ships appended during the run stay, and the run's below them were made "
+                     "free records"
+                   : ""));
+  return true;
 }
 
 int Undo::run(const JournalContents& journal, const std::string& journalName) {
@@ -401,17 +463,19 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   }
   refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
   sayWhatTheJournalLacks(journal, journalName);
+  if (!journal.entries.empty()) refuseAnotherGame(journal, journalName);
+  const std::vector<JournalEntry> entries = entriesMade(journal, journalName);
 
   // Every record is judged, and everything checked, before anything is written.
-  Chains chains = chainsOf(journal.entries);
-  ShipFileSpan ships = shipFileSpan(journal.entries);
-  if (judge(chains, journal.entries, ships) > 0 && !settings_.force) {
+  Chains chains = chainsOf(entries);
+  ShipFileSpan ships = shipFileSpan(entries);
+  if (judge(chains, entries, ships) > 0 && !settings_.force) {
     console_.error("nothing was put back; --force puts the records back all the same");
     return kExitFailure;
   }
   refuseWhatCannotBeDone(chains, ships, journalName);
 
-  bool anything = putBackWrites(journal.entries, chains, ships);
+  bool anything = putBackWrites(entries, chains, ships);
   anything = cutShipFile(chains, ships) || anything;
   if (journal.entries.empty()) {
     console_.printText("The journal records no write; nothing to put back\n");

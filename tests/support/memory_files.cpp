@@ -93,6 +93,15 @@ void MemoryFileSystem::put(const std::string& name, Bytes bytes) {
   files_[name] = std::make_shared<Bytes>(std::move(bytes));
 }
 
+void MemoryFileSystem::rewrite(const std::string& name, Bytes bytes) {
+  auto found = files_.find(name);
+  if (found == files_.end()) {
+    put(name, std::move(bytes));
+  } else {
+    *found->second = std::move(bytes);
+  }
+}
+
 MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& name) const {
   auto found = files_.find(name);
   return found == files_.end() ? Bytes() : *found->second;
@@ -102,6 +111,12 @@ void putGame(MemoryFileSystem& files, const fixture::GameData& game) {
   files.put("GXCORP.DAT", game.corpFile);
   files.put("GXSHIP.DAT", game.shipFile);
   files.put("GXUSER.DAT", game.playerFile);
+}
+
+void rewriteGame(MemoryFileSystem& files, const fixture::GameData& game) {
+  files.rewrite("GXCORP.DAT", game.corpFile);
+  files.rewrite("GXSHIP.DAT", game.shipFile);
+  files.rewrite("GXUSER.DAT", game.playerFile);
 }
 
 fixture::GameData takeGame(const MemoryFileSystem& files) {

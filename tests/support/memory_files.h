@@ -30,6 +30,9 @@ class MemoryFileSystem : public FileSystem {
   // The file's bytes; it exists from then on, as a new file when it is put
   // again (as when a copy is renamed over it).
   void put(const std::string& name, Bytes bytes);
+  // The file's bytes, written over it in place: the same file, as a copy
+  // over it keeps it. A new file when there is none.
+  void rewrite(const std::string& name, Bytes bytes);
   // The file's bytes, or nothing when there is no such file.
   Bytes get(const std::string& name) const;
   bool exists(const std::string& name) const { return files_.contains(name); }
@@ -53,6 +56,8 @@ class MemoryFileSystem : public FileSystem {
 
 // Puts the game's three data files into files.
 void putGame(MemoryFileSystem& files, const fixture::GameData& game);
+// Writes the game's three data files over those in files, in place.
+void rewriteGame(MemoryFileSystem& files, const fixture::GameData& game);
 // The game's three files as they are in files.
 fixture::GameData takeGame(const MemoryFileSystem& files);
 
