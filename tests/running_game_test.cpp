@@ -286,19 +286,24 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
 }
 
 TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
-  // A directory of symbolic links to the waiting run's files, and one of
-  // hard links: the first is kept apart; the second cannot be, and says so.
+  // A directory of symbolic links to the waiting run's files, one of
+  // relative links to those links, and one of hard links: the first two are
+  // kept apart; the third cannot be, and says so.
   TempDir symbolic;
+  TempDir chained;
   TempDir hard;
   for (const char* name : {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}) {
     std::filesystem::create_symlink(dir.file(name), symbolic.file(name));
+    std::filesystem::create_symlink(std::filesystem::relative(symbolic.file(name), chained.path()), chained.file(name));
     std::filesystem::create_hard_link(dir.file(name), hard.file(name));
   }
-  const ProgramResult viaLinks = runProgram(symbolic.path(), "y1y", {});
-  EXPECT_EQ(viaLinks.exitStatus, 2);
-  EXPECT_EQ(viaLinks.err,
-            "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing was "
-            "done\n");
+  for (const TempDir* links : {&symbolic, &chained}) {
+    const ProgramResult viaLinks = runProgram(links->path(), "y1y", {});
+    EXPECT_EQ(viaLinks.exitStatus, 2);
+    EXPECT_EQ(viaLinks.err,
+              "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing "
+              "was done\n");
+  }
   const ProgramResult undoViaLinks = runProgram(symbolic.path(), "", {"--undo", dir.file("none.undo")});
   EXPECT_EQ(undoViaLinks.exitStatus, 2);
   EXPECT_NE(undoViaLinks.err.find("another repair is at work on these files"), std::string::npos) << undoViaLinks.err;

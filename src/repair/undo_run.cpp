@@ -426,6 +426,12 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     cut = start;
   }
   if (cut == ships.lengthNow) {
+    // Said only where the run's appended ships were put back, not where
+    // they were free records already.
+    const bool putBack = std::ranges::any_of(chains, [](const auto& keyAndChain) {
+      return keyAndChain.second.appended && keyAndChain.second.undo > 0;
+    });
+    if (!putBack) return false;
     if (ships.lengthNow > ships.runEnd) {
       say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
           " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");

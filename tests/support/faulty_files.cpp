@@ -9,9 +9,16 @@ class FaultyFileSystem::Counter {
   int next(const char* kind, const std::string& file, std::uint64_t offset = 0) {
     const bool fail = static_cast<long>(operations.size()) + 1 == failAt_;
     operations.push_back({kind, file, offset, fail});
+    if (hook) {
+      if (const int error = hook(operations.back())) {
+        operations.back().failed = true;
+        return error;
+      }
+    }
     return fail ? error_ : 0;
   }
   std::vector<Operation> operations;
+  std::function<int(const Operation&)> hook;
 
  private:
   long failAt_;
@@ -83,5 +90,7 @@ int FaultyFileSystem::createNewFile(const std::string& name, std::unique_ptr<Ran
 }
 
 const std::vector<FaultyFileSystem::Operation>& FaultyFileSystem::operations() const { return counter_->operations; }
+
+void FaultyFileSystem::beforeEach(std::function<int(const Operation&)> hook) { counter_->hook = std::move(hook); }
 
 }  // namespace gx

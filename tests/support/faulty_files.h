@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class FaultyFileSystem : public FileSystemWrapper {
   };
   // Every operation so far, the failed one included.
   const std::vector<Operation>& operations() const;
+  // Called right before each operation, with it: another writer's moment.
+  // An error it returns fails the operation with that error.
+  void beforeEach(std::function<int(const Operation&)> hook);
 
   class Counter;
 

@@ -169,21 +169,8 @@ class PosixFileSystem : public FileSystem {
   int lockDirectoryOf(const std::string& name) override {
     // The directory where the file really lies: a directory of links to
     // another's files is that other directory.
-    const int file = ::openat(dirFd_, name.c_str(), O_PATH | O_CLOEXEC);
-    if (file < 0) return errno;
-    char resolved[4096];
-    const ssize_t length =
-        ::readlink(("/proc/self/fd/" + std::to_string(file)).c_str(), resolved, sizeof resolved - 1);
-    ::close(file);
-    std::string dir = ".";
-    int base = dirFd_;
-    if (length > 0 && resolved[0] == '/') {
-      const std::string path(resolved, static_cast<std::size_t>(length));
-      dir = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
-      base = AT_FDCWD;
-    }
-    const int fd = ::openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    int fd = -1;
+    if (const int error = realDirectoryOf(name, &fd); error != 0) return error;
     FileIdentity id;
     if (const int error = posix::identityAt(fd, "", AT_EMPTY_PATH, &id); error != 0) {
       ::close(fd);
@@ -216,6 +203,41 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // Opens the directory that holds the file of this name once every
+  // symbolic link on the way to it is followed, by reading the links
+  // themselves (so that it needs no /proc). The directories on the way are
+  // opened by the system, which follows their links too.
+  int realDirectoryOf(const std::string& name, int* dirFd) const {
+    int base = dirFd_;
+    std::string path = name;
+    // As many links as the system itself follows before ELOOP.
+    for (int hops = 0; hops <= 40; ++hops) {
+      struct stat info {};
+      if (::fstatat(base, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+      const std::size_t slash = path.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      if (!S_ISLNK(info.st_mode)) {
+        const int fd = ::openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        *dirFd = fd;
+        return 0;
+      }
+      std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+      const ssize_t length = ::readlinkat(base, path.c_str(), target.data(), target.size());
+      if (length < 0) return errno;
+      if (static_cast<std::size_t>(length) >= target.size()) return ENAMETOOLONG;  // it grew meanwhile
+      target.resize(static_cast<std::size_t>(length));
+      if (target.empty()) return ENOENT;
+      if (target[0] == '/') {
+        base = AT_FDCWD;
+        path = target;
+      } else {
+        path = dir + "/" + target;
+      }
+    }
+    return ELOOP;
+  }
+
   int dirFd_;
   // The directories locked, each by a descriptor of its own, so that a lock
   // is this file system's alone.

@@ -1,0 +1,328 @@
+// Beside a running game, at the moments between a write and what follows it:
+// the writes that take something back (a new ship whose player was not
+// moved, a write that failed, the undo's put-backs and its cut) never lose
+// what the game wrote meanwhile, and the journal never claims a write that
+// was not made. Another writer acts right before a chosen file operation.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "data/undo_journal.h"
+#include "faulty_files.h"
+#include "repair/undo_run.h"
+#include "transcript.h"
+
+namespace gx::testing {
+namespace {
+
+using fixture::Bytes;
+using fixture::Player;
+using fixture::Ship;
+using Operation = FaultyFileSystem::Operation;
+
+constexpr std::size_t kShip = 156;
+constexpr std::size_t kPlayer = 1426;
+constexpr std::size_t kShipNumber = 1418;
+
+// A crowd on ship 1 (Altair, its owner, and Rigel, player 2); ship 2 deleted
+// with Vega aboard; ship 3 an empty record, 4 the number past the end.
+fixture::GameData crowdAndWreck() {
+  fixture::GameData game;
+  game.shipRecords(4).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 1, .sector = 20});
+  game.add(Player{.number = 1, .name = "Altair", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Rigel", .sector = 21, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Wreck", .owner = 3, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 3, .name = "Vega", .sector = 9, .ship = 2});
+  return game;
+}
+
+// A ship of the game's own.
+Bytes theirs() {
+  Bytes ship(kShip, 0x33);
+  ship[0] = 5;
+  ship[88] = 1;
+  return ship;
+}
+
+// The game's write into a file in place.
+void gameWrites(MemoryFileSystem& files, const char* name, std::size_t at, const Bytes& bytes) {
+  std::unique_ptr<RandomFile> file;
+  ASSERT_EQ(files.openRecordFile(name, false, &file), 0);
+  ASSERT_EQ(file->writeAt(at, bytes), 0);
+}
+
+// Rigel moved off ship 1 by the game, onto no ship.
+void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * kPlayer + kShipNumber, {0}); }
+
+// A run in memory, its files (and its journal j, when kept) reached through
+// a layer that lets the game act right before any operation.
+class TakingBack : public ::testing::Test {
+ protected:
+  RunResult run(const std::string& keys, bool journaled = false) {
+    putGame(files, game);
+    RunOptions options;
+    options.keys = keys;
+    if (journaled) {
+      options.settings.journalFiles = &through;
+      options.settings.journalName = "j";
+    }
+    return runInProcess(through, options);
+  }
+  RunResult undo(UndoSettings settings = {}) { return undoInProcess(files, files, "j", settings); }
+  // The game acts once, right before the first operation that at picks out.
+  void gameActs(std::function<bool(const Operation&)> at, std::function<void()> act, int error = 0) {
+    through.beforeEach([at = std::move(at), act = std::move(act), error, done = false](const Operation& op) mutable {
+      if (done || !at(op)) return 0;
+      done = true;
+      act();
+      return error;
+    });
+  }
+  Bytes ship(int n) const { return fixture::recordOf(files.get("GXSHIP.DAT"), n, kShip); }
+  Bytes player(int n) const { return fixture::recordOf(files.get("GXUSER.DAT"), n, kPlayer); }
+  Bytes shipWas(int n) const { return fixture::recordOf(game.shipFile, n, kShip); }
+  Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, kPlayer); }
+
+  fixture::GameData game = crowdAndWreck();
+  MemoryFileSystem files;
+  FaultyFileSystem through{files, 0, 0};
+};
+
+// Picks the k-th operation of a kind on a file (from 1).
+std::function<bool(const Operation&)> nth(int k, const char* kind, const char* file) {
+  return [k, kind, file, seen = 0](const Operation& op) mutable {
+    return op.kind == kind && op.file == file && ++seen == k;
+  };
+}
+
+TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOntoIt) {
+  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * kShip, theirs()); });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer wrote into ship record 3 right "
+                            "after the new ship was written there, so it was left to him ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(ship(3), theirs());
+  EXPECT_EQ(player(2), playerWas(2));
+}
+
+TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBehindIt) {
+  // Ship 3 in use: the new ship is appended as 4. While it is made durable
+  // the game appends a ship of its own behind it, and moves Rigel off.
+  game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 30});
+  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] {
+    files.appendInPlace("GXSHIP.DAT", theirs());
+    gameMovesRigel(files);
+  });
+  const RunResult result = run("y1n", true);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
+                            "4 was taken back, its record left empty in place: another writer appended behind it "
+                            "***\r\n"),
+            std::string::npos)
+      << result.out;
+  Bytes expected = game.shipFile;
+  expected.insert(expected.end(), kShip, 0);
+  const Bytes game5 = theirs();
+  expected.insert(expected.end(), game5.begin(), game5.end());
+  EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
+
+  // The take-back is in the journal: the undo finds nothing to put back,
+  // and cuts nothing.
+  const RunResult undone = undo({.force = true});
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_EQ(undone.out, "The files already are as before the run; nothing to put back\n");
+  EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
+}
+
+TEST_F(TakingBack, TheTakeBackLeavesTheBytesTheGameWroteIntoTheNewShip) {
+  // Right before Rigel is judged once more, the game names the new ship's
+  // record its own way and moves him off: the ship goes back, its name stays.
+  bool shipWritten = false;
+  through.beforeEach([&](const Operation& op) {
+    if (op.kind == "sync" && op.file == "GXSHIP.DAT") shipWritten = true;
+    if (shipWritten && op.kind == "read" && op.file == "GXUSER.DAT" && op.offset == 2 * kPlayer) {
+      gameWrites(files, "GXSHIP.DAT", 3 * kShip, {4, 'M', 'i', 'n', 'e'});
+      gameMovesRigel(files);
+      shipWritten = false;
+    }
+    return 0;
+  });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("the new ship 3 was taken back ***"), std::string::npos) << result.out;
+  Bytes expected = shipWas(3);
+  const Bytes name = {4, 'M', 'i', 'n', 'e'};
+  std::copy(name.begin(), name.end(), expected.begin());
+  EXPECT_EQ(ship(3), expected);
+  EXPECT_EQ(player(2)[kShipNumber], 0);
+}
+
+TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoKeepsTheGamesMove) {
+  // The journal's writes: its header, the ship's entry, Rigel's entry.
+  gameActs(nth(3, "sync", "j"), [&] { gameMovesRigel(files); });
+  const RunResult result = run("y1n", true);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
+                            "3 was taken back ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(ship(3), shipWas(3));
+  EXPECT_EQ(player(2)[kShipNumber], 0);
+
+  const RunResult undone = undo({.force = true});
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_EQ(undone.out, "The files already are as before the run; nothing to put back\n");
+  EXPECT_EQ(player(2)[kShipNumber], 0);
+  EXPECT_EQ(ship(3), shipWas(3));
+}
+
+TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted) {
+  // The journal's writes: its header, the undelete's entry.
+  gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShip, Bytes(kShip, 0)); });
+  const RunResult result = run("ny", true);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
+                            "alone ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
+  EXPECT_EQ(ship(2), Bytes(kShip, 0));
+  const RunResult undone = undo({.force = true});
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_EQ(ship(2), Bytes(kShip, 0));
+}
+
+TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
+  // Rigel's write reaches the file, its fdatasync fails, and the game gives
+  // him ship 9 before the run can put his number back.
+  bool failed = false;
+  through.beforeEach([&](const Operation& op) {
+    if (op.kind == "sync" && op.file == "GXUSER.DAT" && !failed) {
+      failed = true;
+      return EIO;
+    }
+    if (failed && op.kind == "read" && op.file == "GXUSER.DAT") {
+      gameWrites(files, "GXUSER.DAT", 2 * kPlayer + kShipNumber, {9});
+      failed = false;
+    }
+    return 0;
+  });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; the new ship 3 was "
+            "taken back\n");
+  EXPECT_EQ(player(2)[kShipNumber], 9);
+  EXPECT_EQ(ship(3), shipWas(3));
+}
+
+TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkFollows) {
+  // The journal's writes: its header, the new ship's entry and Rigel's, the
+  // undelete's entry; while that is made durable the game writes ship 2,
+  // and the withdrawal finds the disk full.
+  int syncs = 0;
+  bool full = false;
+  through.beforeEach([&](const Operation& op) {
+    if (op.file != "j") return 0;
+    if (op.kind == "sync" && ++syncs == 4) {
+      gameWrites(files, "GXSHIP.DAT", 2 * kShip + 1, {'V'});
+      full = true;
+    }
+    return full && op.kind == "write" ? ENOSPC : 0;
+  });
+  const RunResult result = run("y1y", true);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.err.find("cannot write the undo journal j: No space left on device; it was cut back to before "
+                            "the entry of ship 2, whose write was never made"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("gets no end mark"), std::string::npos) << result.err;
+  EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4));
+  EXPECT_EQ(ship(2)[88], 0) << "not undeleted";
+
+  // The undo puts back the new ship and Rigel's move, and leaves ship 2 as
+  // the game wrote it.
+  const RunResult undone = undo();
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_NE(undone.err.find("has no end mark"), std::string::npos) << undone.err;
+  Bytes expected = shipWas(2);
+  expected[1] = 'V';
+  EXPECT_EQ(ship(2), expected);
+  EXPECT_EQ(ship(3), shipWas(3));
+  EXPECT_EQ(player(2), playerWas(2));
+}
+
+TEST_F(TakingBack, AnEntryWhoseWriteWasNeverMadeIsLeftAloneEvenWhenForced) {
+  // A run killed between the new ship's entry and its write: the journal
+  // ends in that entry, and the game has since built a ship in the record.
+  ASSERT_EQ(run("y1n", true).exitStatus, 0);
+  const Bytes journal = files.get("j");
+  rewriteGame(files, game);
+  gameWrites(files, "GXSHIP.DAT", 3 * kShip, theirs());
+  files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  const RunResult undone = undo({.force = true});
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_NE(undone.err.find("the undo journal j's last entry, of ship 3 of GXSHIP.DAT, holds neither what the record "
+                            "held nor what the run wrote there: the run was cut off before that write, so the record "
+                            "is left alone"),
+            std::string::npos)
+      << undone.err;
+  EXPECT_EQ(ship(3), theirs());
+}
+
+TEST_F(TakingBack, TheUndosCutKeepsAShipTheGameAppendedBeforeTheRunsFirstAppend) {
+  // Ship 1 deleted with Vega aboard, undeleted first; at the question for
+  // ship 2's crowd the game appends ship 3, so Rigel's ship goes past it,
+  // as 4. The undo cuts the file back to where the run's first append
+  // began, not to where its first write found it.
+  game = fixture::GameData();
+  game.shipRecords(3).playerRecords(4);
+  game.add(Ship{.number = 1, .name = "Wreck", .owner = 3, .sector = 0, .inUse = 0});
+  game.add(Player{.number = 3, .name = "Vega", .sector = 9, .ship = 1});
+  game.add(Ship{.number = 2, .name = "Crowd", .owner = 1, .sector = 20});
+  game.add(Player{.number = 1, .name = "Altair", .sector = 20, .ship = 2});
+  game.add(Player{.number = 2, .name = "Rigel", .sector = 21, .ship = 2});
+  putGame(files, game);
+  RunOptions options;
+  options.keys = "yy1";
+  options.settings.journalFiles = &files;
+  options.settings.journalName = "j";
+  options.beforeKey = [&](std::size_t position) {
+    if (position == 1) files.appendInPlace("GXSHIP.DAT", theirs());
+  };
+  const RunResult result = runInProcess(files, options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_NE(result.out.find("in record 4 "), std::string::npos) << result.out;
+
+  const RunResult undone = undo();
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_TRUE(undone.out.ends_with("Cut GXSHIP.DAT back to 624 bytes\n")) << undone.out;
+  Bytes expected = game.shipFile;
+  const Bytes game3 = theirs();
+  expected.insert(expected.end(), game3.begin(), game3.end());
+  EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
+  EXPECT_EQ(files.get("GXUSER.DAT"), game.playerFile);
+}
+
+TEST_F(TakingBack, AJournalOfAnotherGamesFilesIsRefusedEvenWhenForced) {
+  ASSERT_EQ(run("y1n", true).exitStatus, 0);
+  // The same bytes in another directory: a copy of the game.
+  MemoryFileSystem other;
+  putGame(other, game);
+  other.put("j", files.get("j"));
+  const RunResult undone = undoInProcess(other, other, "j", {.force = true});
+  EXPECT_EQ(undone.exitStatus, 2);
+  EXPECT_EQ(undone.err,
+            "gxshpfix: the undo journal j is of another game's files: GXSHIP.DAT here is not the file its run wrote; "
+            "nothing was put back\n");
+  EXPECT_EQ(takeGame(other).shipFile, game.shipFile);
+  EXPECT_EQ(takeGame(other).playerFile, game.playerFile);
+}
+
+}  // namespace
+}  // namespace gx::testing
