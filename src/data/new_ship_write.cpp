@@ -4,8 +4,8 @@
 
 namespace gx {
 
-NewShipWrite::NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p, std::uint16_t oldShipNumber)
-    : ships_(ships), players_(players), player_(p), oldShipNumber_(oldShipNumber) {}
+NewShipWrite::NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p)
+    : ships_(ships), players_(players), player_(p) {}
 
 void NewShipWrite::checkWritable(std::int32_t shipNumber) {
   ships_.checkWritable(shipNumber);

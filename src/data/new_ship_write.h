@@ -25,8 +25,8 @@ class NewShipWrite {
     kOverwritten,  // another writer wrote into the record right after the ship was made durable: it is his
   };
 
-  // For player p, whose ship number is oldShipNumber now.
-  NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p, std::uint16_t oldShipNumber);
+  // For player p.
+  NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p);
 
   // Throws, as a failed write would, unless both files take writes: neither
   // write may begin when the other cannot follow. shipNumber names the
@@ -57,7 +57,6 @@ class NewShipWrite {
   DataFile& ships_;
   DataFile& players_;
   std::int32_t player_;
-  std::uint16_t oldShipNumber_;
   // The record of the ship written, and what it replaced, with the ship
   // file's length before the write; 0 while no ship is written.
   std::int32_t written_ = 0;

@@ -81,7 +81,7 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
     // fail, the ship is taken back, so that no ship is left without its
     // player.
     SignalHold hold;
-    NewShipWrite write(*shipFile_, *playerFile_, p, player.record.shipNumber());
+    NewShipWrite write(*shipFile_, *playerFile_, p);
     // Every line of a change is sent within its hold: a signal never ends
     // the run with a write made and not said.
     const auto noNewShipSent = [&](const std::string& why) {
