@@ -1,12 +1,15 @@
 // The benchmark: the whole program on large data sets, beside the floor (the
-// same record reads and writes and nothing else) and the raw floor (one
-// sequential read of the same files), each the median of several runs.
+// same record reads and writes, each record on its own, and nothing else)
+// and the page-cache floor (cat of the files, as often as the program reads
+// them: the ship file twice, for the scan and the search), each the median of
+// several runs.
 //
-//   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [SET...]
+//   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [--cat-limit R] [SET...]
 //
 // With --limit, the exit status is 1 when the program's median on a set is
 // more than R times its floor's median (both measured in this one run, so
-// that the machine's noise falls on both alike).
+// that the machine's noise falls on both alike); with --cat-limit, likewise
+// against the page-cache floor.
 //
 // SET is clean, crowded, reported or repaired; all four when none is named.
 // The data sets are written into DIR (default: a new directory under /tmp),
@@ -107,6 +110,9 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
     bench::TracingFileSystem tracing(*posix);
     testing::RunOptions options;
     options.keys = set.keys;
+    // The floor reads each record on its own, as the program did before it
+    // read ahead: the program's reads are measured against that.
+    options.settings.readAhead = 0;
     const testing::RunResult traced = testing::runInProcess(tracing, options);
     if (traced.exitStatus != 0) {
       std::fprintf(stderr, "gxbench: the %s run ended with %d: %s\n", set.name.c_str(), traced.exitStatus,
@@ -135,7 +141,8 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
     restore(pristine, dir);
     floor.push_back(timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes), std::to_string(m.keys)},
                           dir, base + "/keys", "", &status));
-    raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
+    raw.push_back(
+        timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
   }
   m.program = median(program);
   m.floor = median(floor);
@@ -176,6 +183,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   bool keep = false;
   double limit = 0;
+  double catLimit = 0;
   std::string base;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
@@ -186,6 +194,8 @@ int main(int argc, char** argv) {
       base = argv[++k];
     } else if (arg == "--limit" && k + 1 < argc) {
       limit = std::atof(argv[++k]);
+    } else if (arg == "--cat-limit" && k + 1 < argc) {
+      catLimit = std::atof(argv[++k]);
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -200,7 +210,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%-9s %-4s %8s %8s %9s %10s %8s %10s %10s %9s\n", "set", "size", "reads", "writes", "out bytes",
-              "program s", "floor s", "raw cat s", "prog/floor", "prog/raw");
+              "program s", "floor s", "cat s", "prog/floor", "prog/cat");
   std::vector<std::string> summary;
   std::vector<std::string> over;
   for (const std::string& name : names) {
@@ -217,6 +227,12 @@ int main(int argc, char** argv) {
         char line[128];
         std::snprintf(line, sizeof line, "%s %s: %.2f times its floor, over the limit of %.2f", name.c_str(),
                       half ? "half" : "full", m.program / m.floor, limit);
+        over.push_back(line);
+      }
+      if (catLimit > 0 && m.program / m.raw > catLimit) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %s: %.2f times cat of its files, over the limit of %.2f", name.c_str(),
+                      half ? "half" : "full", m.program / m.raw, catLimit);
         over.push_back(line);
       }
     }

@@ -190,7 +190,7 @@ std::string describeChanges(const std::string& file, const char* entity, std::sp
 }
 
 // "" when the case's run is as expected, else what differs, naming the folder.
-std::string checkCase(const fs::path& folder, bool record) {
+std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead = kReadAhead) {
   const std::string name = folder.filename().string();
   fixture::GameData game;
   try {
@@ -216,6 +216,7 @@ std::string checkCase(const fs::path& folder, bool record) {
   RunOptions options;
   options.keys = readText(folder / "keys");
   options.settings.checkOnly = given("-n");
+  options.settings.readAhead = readAhead;
   if (given("--undo")) {
     options.settings.journalFiles = &files;
     options.settings.journalName = "fix.undo";
@@ -231,6 +232,7 @@ std::string checkCase(const fs::path& folder, bool record) {
   // The second run, on the files as the first left them: a check.
   RunOptions check;
   check.settings.checkOnly = true;
+  check.settings.readAhead = readAhead;
   const RunResult second = runInProcess(files, check);
   const std::string out2 = second.out + "Exit status is " + std::to_string(second.exitStatus) + "\n";
   const std::string changes =
@@ -276,6 +278,12 @@ class Folder : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Folder, Runs) {
   EXPECT_EQ(checkCase(fs::path(GXSHPFIX_CASES) / GetParam(), std::getenv("GXSHPFIX_RECORD_CASES") != nullptr), "");
+  // Whatever the data files read ahead, nothing printed or written changes:
+  // a record at a time, blocks that end inside records, the whole file.
+  for (const std::size_t readAhead : {std::size_t{0}, std::size_t{200}, std::size_t{1} << 30}) {
+    SCOPED_TRACE("blocks of " + std::to_string(readAhead) + " bytes");
+    EXPECT_EQ(checkCase(fs::path(GXSHPFIX_CASES) / GetParam(), false, readAhead), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Folder, ::testing::ValuesIn(caseFolders()),

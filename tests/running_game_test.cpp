@@ -83,6 +83,18 @@ TEST(RunningGame, APlayerRecordChangedAtTheQuestionKeepsTheChange) {
   EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer), expected);
 }
 
+TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
+  // Vega's record is read ahead with Rigel's, for ship 1's report; the game
+  // renames him while the question waits, and ship 2's report shows the name
+  // the game wrote.
+  LiveRun live;
+  const RunResult result = live.run("nn", 0, [](MemoryFileSystem& files) {
+    poke(files, "GXUSER.DAT", 3 * kPlayer + 1, 'W');
+  });
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("  Occupied by Wega (#3) in sector 9 \r\n"), std::string::npos) << result.out;
+}
+
 TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
   LiveRun live;
   const RunResult result = live.run("ny", 1, [](MemoryFileSystem& files) {

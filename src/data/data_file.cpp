@@ -66,6 +66,42 @@ void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});
 }
 
+void DataFile::readAhead(std::int32_t n, std::span<std::uint8_t> buffer) {
+  assert(n >= 0 && buffer.size() == recordLength_);
+  const std::uint64_t offset = recordOffset(n, recordLength_);
+  const std::uint64_t blockEnd = blockStart_ + blockFilled_;
+  const bool inBlock = blockFilled_ > 0 || blockAtEnd_;
+  if (inBlock && offset >= blockStart_ && (offset + recordLength_ <= blockEnd || blockAtEnd_)) {
+    // Within the block, or past the end of the file where the block found it.
+    const std::size_t at = static_cast<std::size_t>(std::min(offset, blockEnd) - blockStart_);
+    const std::size_t have = std::min(recordLength_, blockFilled_ - at);
+    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(at), have, buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
+    return;
+  }
+  if (readAheadLimit_ < recordLength_) {
+    readRecord(n, buffer);
+    return;
+  }
+  // Reading on from the block doubles the window; a read elsewhere starts
+  // it again at one record.
+  const bool onward = inBlock && offset >= blockStart_ && offset <= blockEnd;
+  window_ = onward ? std::min(2 * window_, readAheadLimit_) : recordLength_;
+  // Whole records, so that the next block begins where this one ends.
+  const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
+  block_.resize(size);
+  std::size_t got = 0;
+  blockFilled_ = 0;
+  blockAtEnd_ = false;
+  if (int error = file_->readAt(offset, block_, &got); error != 0) fail("read", n, error);
+  blockStart_ = offset;
+  blockFilled_ = got;
+  blockAtEnd_ = got < size;
+  const std::size_t have = std::min(recordLength_, got);
+  std::copy_n(block_.begin(), have, buffer.begin());
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
+}
+
 void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {
   journal_ = journal;
   journalCode_ = fileCode;
@@ -83,6 +119,7 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
                                   std::span<const std::uint8_t> target, const Judge& judge,
                                   std::span<std::uint8_t> afterwards, Field field) {
   assert(n >= 0 && seen.size() == recordLength_ && target.size() == recordLength_);
+  dropBlock();
   checkNotReplaced();
   if (field.length == 0) {
     const auto first = std::mismatch(seen.begin(), seen.end(), target.begin()).first - seen.begin();
@@ -200,6 +237,7 @@ void DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t>
 
 DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours) {
   assert(ours.size() == recordLength_);
+  dropBlock();
   checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
   const std::uint64_t length = fileLength();
@@ -238,6 +276,7 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
 }
 
 bool DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {
+  dropBlock();
   checkNotReplaced();
   if (fileLength() != length + tail.size()) return false;
   std::vector<std::uint8_t> now(tail.size());

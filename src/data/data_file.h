@@ -32,6 +32,9 @@ class WriteNotBegun : public RunFailure {
   using RunFailure::RunFailure;
 };
 
+// The largest block that a data file reads ahead, as cat reads a file.
+inline constexpr std::size_t kReadAhead = 64 * 1024;
+
 // A write that is durable, but whose reading again afterwards failed: it
 // stands in the file.
 class WrittenThenFailed : public RunFailure {
@@ -62,6 +65,23 @@ class DataFile {
   std::size_t recordLength() const { return recordLength_; }
   // Reads number n into buffer (of the record length); bytes past the end of the file read as NUL.
   void readRecord(std::int32_t n, std::span<std::uint8_t> buffer);
+  // Reads number n as readRecord does, from a block read ahead, for reads on
+  // which nothing is decided (the scans, the search's judgement and report
+  // of a ship): records read one after another come from one read of the
+  // file, in a window that starts at one record and doubles with each block
+  // read on from the last, up to the limit. A read elsewhere starts small
+  // again. Its bytes may be as old as the block.
+  void readAhead(std::int32_t n, std::span<std::uint8_t> buffer);
+  // Drops the block read ahead: the next readAhead reads the file again.
+  // Every write, take-back and cut drops it; the run drops it at each key.
+  void dropBlock() {
+    blockFilled_ = 0;
+    blockAtEnd_ = false;
+    window_ = 0;
+  }
+  // The largest block read ahead, in bytes: 0, or less than a record, reads
+  // every record on its own.
+  void limitReadAhead(std::size_t bytes) { readAheadLimit_ = bytes; }
 
   // The record and the file's length as they are right before a write, for
   // the writer's judgement.
@@ -144,6 +164,14 @@ class DataFile {
   FileIdentity identity_;
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
+  // The block read ahead: the file's bytes from blockStart_ on, as read
+  // then; blockAtEnd_ when the file ended within it.
+  std::vector<std::uint8_t> block_;
+  std::uint64_t blockStart_ = 0;
+  std::size_t blockFilled_ = 0;
+  bool blockAtEnd_ = false;
+  std::size_t window_ = 0;
+  std::size_t readAheadLimit_ = kReadAhead;
   // While a failed write is taken back: a take-back that fails is not taken
   // back in turn.
   bool takingBack_ = false;

@@ -159,6 +159,7 @@ void RepairRun::openFiles(const DataFileNames& names) {
   corpFile_.emplace(openDataFile(platform_.files, names[0], CorpRecord::kLength, "corporation", readOnly));
   shipFile_.emplace(openDataFile(platform_.files, names[1], ShipRecord::kLength, "ship", readOnly));
   playerFile_.emplace(openDataFile(platform_.files, names[2], PlayerRecord::kLength, "player", readOnly));
+  for (DataFile* file : {&*corpFile_, &*shipFile_, &*playerFile_}) file->limitReadAhead(settings_.readAhead);
   if (journal_) {
     shipFile_->attachJournal(journal_.get(), JournalFile::kShip);
     playerFile_->attachJournal(journal_.get(), JournalFile::kPlayer);
@@ -236,7 +237,11 @@ GameCounts RepairRun::takeCounts() {
 char RepairRun::readChoice(std::string_view allowed) {
   // A check-only run answers every question N, and so never reaches the menu.
   if (settings_.checkOnly) return 'N';
-  return gx::readChoice(allowed, platform_.keys, console_);
+  const char key = gx::readChoice(allowed, platform_.keys, console_);
+  // The game goes on while a question waits: nothing read ahead before it
+  // is read after it.
+  for (DataFile* file : {&*corpFile_, &*shipFile_, &*playerFile_}) file->dropBlock();
+  return key;
 }
 
 void RepairRun::echoAnswer(char key) {

@@ -33,6 +33,9 @@ struct RunSettings {
   // The operator answers on a terminal, but standard output goes where no
   // question can be seen (a file, /dev/null): the run refuses (exit 64).
   bool questionsUnseen = false;
+  // The largest block the data files read ahead, in bytes; 0 reads each
+  // record on its own.
+  std::size_t readAhead = kReadAhead;
 };
 
 // One run of the repair, from the banner to the closing line: the file check,

@@ -38,23 +38,35 @@ PlayerInHand playerInHand(const PlayerRecord& record) {
   return player;
 }
 
-PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
+namespace {
+
+PlayerInHand readStatus(DataFile& players, std::int32_t p, bool ahead) {
   PlayerInHand player(PlayerRecord::ToBeRead{});
   if (p <= 0) {
     player.record = PlayerRecord();
     return player;
   }
-  players.readRecord(p, player.record.bytes());
+  if (ahead) {
+    players.readAhead(p, player.record.bytes());
+  } else {
+    players.readRecord(p, player.record.bytes());
+  }
   judgeStatus(player);
   return player;
 }
+
+}  // namespace
+
+PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) { return readStatus(players, p, false); }
+
+PlayerInHand readPlayerStatusAhead(DataFile& players, std::int32_t p) { return readStatus(players, p, true); }
 
 ShipScan scanShips(DataFile& ships, GameCounts counts) {
   const std::int32_t n = counts.ships;
   ShipScan scan{counts, OccupancyLists(n), FreeShips(n), std::vector<bool>(static_cast<std::size_t>(n) + 1, true)};
   ShipRecord ship;
   for (std::int32_t i = 1; i <= n; ++i) {
-    ships.readRecord(i, ship.bytes());
+    ships.readAhead(i, ship.bytes());
     if (!ship.isEmpty()) {
       scan.emptyAtScan[static_cast<std::size_t>(i)] = false;
       checkListable(ship.owner(), [&] {
@@ -76,7 +88,7 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
   GameScan scan{ships.counts, std::move(ships.occupancy), std::move(ships.freeShips), {}};
   const std::int32_t shipCount = scan.counts.ships;
   for (std::int32_t p = 1; p <= scan.counts.players; ++p) {
-    const PlayerInHand player = readPlayerStatus(players, p);
+    const PlayerInHand player = readPlayerStatusAhead(players, p);
     // An empty record holds no player, whatever ship number its bytes hold;
     // a player whose ship was destroyed is aboard nothing.
     if (player.record.isEmpty() || player.status.shipDestroyed) continue;

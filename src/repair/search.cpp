@@ -31,8 +31,9 @@ void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
   if (scan.freeShips.builtThisRun(i)) return;
+  // Read ahead: what is decided on is read again right before its write.
   ShipRecord ship;
-  shipFile_->readRecord(i, ship.bytes());
+  shipFile_->readAhead(i, ship.bytes());
   if (ship.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
@@ -51,7 +52,7 @@ void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   std::int32_t* const active = occupants > few.size() ? many.data() : few.data();
   std::size_t activeCount = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (readPlayerStatus(list[k]).status.isActive()) active[activeCount++] = list[k];
+    if (readPlayerStatusAhead(*playerFile_, list[k]).status.isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
   const bool crowded = activeOccupantList.size() > 1;
@@ -120,14 +121,14 @@ void RepairRun::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
       line.text("No one").end();
       break;
     case OwnerKind::kPlayer: {
-      const PlayerInHand player = readPlayerStatus(c);
+      const PlayerInHand player = readPlayerStatusAhead(*playerFile_, c);
       printPlayerLine(line, c, player.record, player.status);
       break;
     }
     case OwnerKind::kCorporation: {
       const int k = corporationNumber(code);
       CorpRecord corp;
-      corpFile_->readRecord(k, corp.bytes());
+      corpFile_->readAhead(k, corp.bytes());
       line.name(corp.name()).text(" (Corp #").number(k).text(")").end();
       break;
     }
