@@ -98,6 +98,41 @@ TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")).size(), 3u * 156);
 }
 
+TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    game.writeTo(dir.path());
+    const std::string journal = dir.file("fix.undo");
+    PtySession session(dir.path(), {"--undo-file", journal});
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    session.signal(signal);
+    const int status = session.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "a journal of no write";
+  }
+  // Once it records a write, it stays, whatever ends the run.
+  TempDir dir;
+  game.writeTo(dir.path());
+  const std::string journal = dir.file("fix.undo");
+  PtySession session(dir.path(), {"--undo-file", journal});
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  session.type("y");
+  ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+  session.type("1");
+  ASSERT_TRUE(session.waitFor("Created ship")) << session.screen();
+  session.signal(SIGTERM);
+  session.wait();
+  EXPECT_TRUE(std::filesystem::exists(journal));
+}
+
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");

@@ -183,7 +183,7 @@ TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
       const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "j"});
       if (std::filesystem::file_size(start.file("j")) < kJournalHeaderSize) {
         EXPECT_EQ(undone.exitStatus, 2);
-        EXPECT_NE(undone.err.find("shorter than its " + std::to_string(kJournalHeaderSize) + "-byte header"), std::string::npos) << undone.err;
+        EXPECT_NE(undone.err.find("the run was stopped before it wrote anything"), std::string::npos) << undone.err;
       } else {
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
       }

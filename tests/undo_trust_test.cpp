@@ -360,15 +360,16 @@ TEST_F(UndoTrust, AFileThatCannotBeWrittenIsRefusedBeforeAnyWrite) {
   }
 }
 
-TEST_F(UndoTrust, AJournalShorterThanItsHeaderIsDamaged) {
+TEST_F(UndoTrust, AJournalShorterThanItsHeaderSaysTheRunWroteNothing) {
   for (std::size_t length : {std::size_t{0}, std::size_t{5}}) {
     SCOPED_TRACE(length);
     files.put("j", fixture::Bytes(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(length)));
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 2);
-    EXPECT_EQ(o.err, "gxshpfix: the undo journal j is damaged: it is " + std::to_string(length) +
-                         " bytes long, shorter than its " + std::to_string(kJournalHeaderSize) +
-                         "-byte header; nothing was put back\n");
+    EXPECT_EQ(o.err, "gxshpfix: the undo journal j is " + std::to_string(length) + " bytes long, shorter than its " +
+                         std::to_string(kJournalHeaderSize) +
+                         "-byte header: the run was stopped before it wrote anything (or the journal was cut "
+                         "there); nothing was put back\n");
     EXPECT_TRUE(same(now(), repaired));
   }
 }

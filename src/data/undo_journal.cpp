@@ -91,6 +91,8 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     journal->remove();
     throw;
   }
+  // Until it records a write, a signal that ends the run takes it away too.
+  files.removeIfKilled(name);
   return journal;
 }
 
@@ -126,6 +128,9 @@ void UndoJournal::record(const JournalEntry& entry) {
   out.insert(out.end(), entry.after.begin(), entry.after.end());
   put(out, crcOf(out.data(), out.size()), 4);
   const std::uint64_t start = end_;
+  // From its first entry on, the journal stays whatever ends the run. The
+  // entry is made within the write's signal hold, so no signal comes between.
+  files_.keepIfKilled();
   try {
     append(out);
   } catch (const RunFailure&) {
@@ -136,6 +141,7 @@ void UndoJournal::record(const JournalEntry& entry) {
 }
 
 int UndoJournal::remove() {
+  files_.keepIfKilled();
   file_.reset();
   FileIdentity now;
   if (files_.identityOf(name_, &now) != 0 || !(now == identity_)) return 0;  // gone, or not ours to remove
@@ -282,23 +288,24 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   const auto damaged = [&](const std::string& what) {
     return RunFailure("the undo journal " + name + " is damaged: " + what + "; nothing was put back");
   };
-  if (bytes.size() < 8 || !std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin())) {
-    if (bytes.size() < kJournalHeaderSize) {
-      throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
-                    std::to_string(kJournalHeaderSize) + "-byte header");
-    }
-    throw damaged("it does not begin as an undo journal");
-  }
+  // A run makes its journal's header durable before its first write: one cut
+  // inside its header (a kill at the start) records nothing.
+  const auto stoppedBeforeItWrote = [&](std::size_t headerSize) {
+    return RunFailure("the undo journal " + name + " is " + std::to_string(bytes.size()) +
+                      " bytes long, shorter than its " + std::to_string(headerSize) +
+                      "-byte header: the run was stopped before it wrote anything (or the journal was cut there); "
+                      "nothing was put back");
+  };
+  const std::size_t magic = std::min(bytes.size(), sizeof kMagic);
+  if (!std::equal(kMagic, kMagic + magic, bytes.begin())) throw damaged("it does not begin as an undo journal");
+  if (bytes.size() < 10) throw stoppedBeforeItWrote(kJournalHeaderSize);
   const std::uint64_t version = bytes.size() >= 10 ? get(bytes, 8, 2) : kJournalVersion;
   if (version != 1 && version != kJournalVersion) {
     throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(version) +
                      ", which this program does not know; nothing was put back");
   }
   const std::size_t headerSize = version == 1 ? kHeaderOfVersion1 : kJournalHeaderSize;
-  if (bytes.size() < headerSize) {
-    throw damaged("it is " + std::to_string(bytes.size()) + " bytes long, shorter than its " +
-                  std::to_string(headerSize) + "-byte header");
-  }
+  if (bytes.size() < headerSize) throw stoppedBeforeItWrote(headerSize);
   if (get(bytes, headerSize - 4, 4) != crcOf(bytes.data(), headerSize - 4)) throw damaged("its header fails its CRC");
   if (version == kJournalVersion) {
     JournalGame game;

@@ -80,6 +80,9 @@ class UndoJournal {
   // Creates the journal, which must not exist yet, and makes its header
   // durable. Throws RunFailure naming the journal and the reason.
   static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name, const JournalGame& game);
+  ~UndoJournal() { files_.keepIfKilled(); }
+  UndoJournal(const UndoJournal&) = delete;
+  UndoJournal& operator=(const UndoJournal&) = delete;
 
   // Appends the entry and makes it durable, once the journal's name still
   // names the journal. An append that fails is cut back to the last whole

@@ -80,6 +80,13 @@ class FileSystem {
     *links = 1;
     return 0;
   }
+  // From now on, should a signal end the program (SIGINT, SIGTERM, SIGHUP,
+  // SIGQUIT, where they end it), the file of this name is removed first,
+  // while it is still the file it is now: a journal that records no write.
+  // One file at a time; keepIfKilled() ends it, and so does the end of the
+  // file system.
+  virtual void removeIfKilled(const std::string&) {}
+  virtual void keepIfKilled() {}
 };
 
 // Passes every call on to the file system it wraps. Decorators (fault
@@ -102,6 +109,8 @@ class FileSystemWrapper : public FileSystem {
   }
   int lockDirectoryOf(const std::string& name) override { return target_.lockDirectoryOf(name); }
   int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
+  void removeIfKilled(const std::string& name) override { target_.removeIfKilled(name); }
+  void keepIfKilled() override { target_.keepIfKilled(); }
   FileSystem& target() { return target_; }
 
  private:

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -123,12 +125,54 @@ class PosixFile : public RandomFile {
   int writeRefusal_;
 };
 
+// The file that a signal ending the program removes first, as plain data
+// for the handler: its directory, name and identity, and the actions the
+// handler stands in front of.
+constexpr int kKillSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct KilledFile {
+  int dirFd = -1;
+  char name[4096] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct sigaction previous[std::size(kKillSignals)] = {};
+  bool installed[std::size(kKillSignals)] = {};
+};
+KilledFile gKilled;
+volatile sig_atomic_t gKilledArmed = 0;
+
+void removeKilledFile(int signal) {
+  if (gKilledArmed != 0) {
+    gKilledArmed = 0;
+    struct stat info {};
+    if (::fstatat(gKilled.dirFd, gKilled.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == gKilled.device &&
+        info.st_ino == gKilled.inode) {
+      ::unlinkat(gKilled.dirFd, gKilled.name, 0);
+    }
+  }
+  // The action before this one (the terminal's, which puts it back, or the
+  // default) takes the signal as soon as this handler returns.
+  for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
+    if (kKillSignals[k] == signal && gKilled.installed[k]) ::sigaction(signal, &gKilled.previous[k], nullptr);
+  }
+  ::raise(signal);
+}
+
+void disarmKilledFile() {
+  if (gKilledArmed == 0) return;
+  gKilledArmed = 0;
+  for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
+    if (gKilled.installed[k]) ::sigaction(kKillSignals[k], &gKilled.previous[k], nullptr);
+    gKilled.installed[k] = false;
+  }
+}
+
 // The data files of one directory, through POSIX calls.
 class PosixFileSystem : public FileSystem {
  public:
   // dirFd: the directory to work in, AT_FDCWD for the current one; owned from now on.
   explicit PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
   ~PosixFileSystem() override {
+    if (gKilled.dirFd == dirFd_) disarmKilledFile();
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
   }
@@ -193,6 +237,31 @@ class PosixFileSystem : public FileSystem {
     }
     locks_.emplace_back(id, fd);
     return 0;
+  }
+
+  void removeIfKilled(const std::string& name) override {
+    disarmKilledFile();
+    struct stat info {};
+    if (name.size() >= sizeof gKilled.name || ::fstatat(dirFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    gKilled.dirFd = dirFd_;
+    std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
+    gKilled.device = info.st_dev;
+    gKilled.inode = info.st_ino;
+    gKilledArmed = 1;
+    for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
+      struct sigaction action {};
+      action.sa_handler = removeKilledFile;
+      sigemptyset(&action.sa_mask);
+      for (int other : kKillSignals) sigaddset(&action.sa_mask, other);
+      ::sigaction(kKillSignals[k], nullptr, &gKilled.previous[k]);
+      // A signal the program was started to ignore (nohup) ends nothing.
+      if (gKilled.previous[k].sa_handler == SIG_IGN) continue;
+      ::sigaction(kKillSignals[k], &action, nullptr);
+      gKilled.installed[k] = true;
+    }
+  }
+  void keepIfKilled() override {
+    if (gKilled.dirFd == dirFd_) disarmKilledFile();
   }
 
   int linkCount(const std::string& name, std::uint64_t* links) override {
