@@ -15,9 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No DLL beyond Windows' own: the C++ runtime, winpthreads and zlib linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
-find_program(GXSHPFIX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+# The 64-bit loader: wine64 (outside PATH on Debian 12, in /usr/lib/wine). Not
+# the wine command, which starts the 32-bit loader once wine32 is installed.
+find_program(GXSHPFIX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(NOT GXSHPFIX_WINE)
-  find_program(GXSHPFIX_WINE NAMES wine64 wine)
+  find_program(GXSHPFIX_WINE NAMES wine64)
 endif()
 if(GXSHPFIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${GXSHPFIX_WINE})

@@ -22,7 +22,7 @@ int writeAll(int fd, std::string_view data) {
 
 bool streamIsFile(int fd, const FileIdentity& file) {
   FileIdentity id;
-  return posix::identityAt(fd, "", AT_EMPTY_PATH, &id) == 0 && id == file;
+  return posix::identityOf(fd, &id) == 0 && id == file;
 }
 
 }  // namespace gx

@@ -105,12 +105,12 @@ class PosixFile : public RandomFile {
 
   int sync() override {
     // A failed sync is a failed write: it is reported, never retried.
-    return ::fdatasync(fd_) == 0 ? 0 : errno;
+    return posix::syncData(fd_);
   }
 
   int writeRefusal() override { return writeRefusal_; }
 
-  int identity(FileIdentity* id) override { return posix::identityAt(fd_, "", AT_EMPTY_PATH, id); }
+  int identity(FileIdentity* id) override { return posix::identityOf(fd_, id); }
 
   int truncate(std::uint64_t length) override {
     int result;
@@ -216,7 +216,7 @@ class PosixFileSystem : public FileSystem {
     int fd = -1;
     if (const int error = realDirectoryOf(name, &fd); error != 0) return error;
     FileIdentity id;
-    if (const int error = posix::identityAt(fd, "", AT_EMPTY_PATH, &id); error != 0) {
+    if (const int error = posix::identityOf(fd, &id); error != 0) {
       ::close(fd);
       return error;
     }
