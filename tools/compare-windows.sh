@@ -12,7 +12,19 @@ set -uo pipefail
 build=$(cd "${1:?usage: compare-windows.sh BUILD BUILD_WINDOWS}" && pwd) || exit 1
 windows=$(cd "${2:?usage: compare-windows.sh BUILD BUILD_WINDOWS}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")/.." && pwd)
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+# The wine loader of the program's own width, from its PE header's machine
+# field: the 64-bit one (wine64, outside PATH on Debian 12) for x86-64, the
+# 32-bit one (wine32's wine) for i386; GXSHPFIX_WINE overrides.
+machine=$(od -An -tu2 -j "$(( $(od -An -tu4 -j 60 -N4 "$windows/gxshpfix.exe") + 4 ))" -N2 "$windows/gxshpfix.exe" | tr -d ' ')
+if [ -n "${GXSHPFIX_WINE:-}" ]; then
+  wine=$GXSHPFIX_WINE
+elif [ "$machine" = 332 ]; then  # 0x14c, i386
+  wine=$(ls /usr/lib/wine/wine 2> /dev/null || command -v wine)
+  export WINEARCH=win32 WINEPREFIX=${WINEPREFIX:-$windows/wineprefix}
+else
+  wine=$(ls /usr/lib/wine/wine64 2> /dev/null || command -v wine64)
+fi
+[ -n "$wine" ] || { echo "no wine loader for $windows/gxshpfix.exe"; exit 1; }
 export WINEDEBUG=-all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
