@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Builds gxshpfix, writes the demo game into build-demo/demo and runs the
-# repair there. On a terminal you answer the questions yourself; otherwise a
-# fixed set of answers is typed for you.
+# Builds gxshpfix and the demo game's generator, writes the demo game into
+# demo/ beside the build and runs the repair there. The build is the README's
+# where there is one (build-release, or the test build in build), else a new
+# build-release. On a terminal you answer the questions yourself; otherwise
+# a fixed set of answers is typed for you.
 set -euo pipefail
 cd "$(dirname "$0")"
-echo "demo: configuring the build in build-demo/ ..."
-cmake -S . -B build-demo -DGXSHPFIX_TESTS=OFF -DGXSHPFIX_TOOLS=ON >/dev/null
+build=build-release
+if [ ! -f build-release/CMakeCache.txt ] && [ -f build/CMakeCache.txt ]; then
+  build=build
+fi
+echo "demo: configuring the build in $build/ ..."
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake "$build" -DGXSHPFIX_TOOLS=ON > /dev/null
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGXSHPFIX_TESTS=OFF -DGXSHPFIX_TOOLS=ON > /dev/null
+fi
 echo "demo: building gxshpfix and the demo game's generator ..."
-cmake --build build-demo --parallel --target gxshpfix gxdemo
-rm -rf build-demo/demo
-mkdir build-demo/demo
-build-demo/gxdemo build-demo/demo
-echo "demo: the demo game is in build-demo/demo; running gxshpfix there"
+cmake --build "$build" --parallel "$(nproc)" --target gxshpfix gxdemo
+rm -rf "$build/demo"
+mkdir "$build/demo"
+"$build/gxdemo" "$build/demo"
+echo "demo: the demo game is in $build/demo; running gxshpfix there"
 echo
-cd build-demo/demo
+cd "$build/demo"
 if [ -t 0 ]; then
   exec ../gxshpfix
 fi

@@ -18,7 +18,8 @@ TEST(Program, NoDataFilesAbortsOnTheFirstAndCreatesNothing) {
   ProgramResult result = runProgram(dir.path(), "");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXCORP.DAT\r\n");
-  EXPECT_EQ(result.err, "gxshpfix: cannot open GXCORP.DAT: No such file or directory\n");
+  EXPECT_EQ(result.err, "gxshpfix: cannot open GXCORP.DAT: No such file or directory (in " + dir.path() + ")\n")
+      << "the directory looked in is named";
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -121,7 +122,8 @@ TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
   EXPECT_TRUE(refused.out.ends_with("ABORT: Could not open file GXSHIP.DAT\r\n")) << refused.out;
   EXPECT_EQ(refused.err,
             "gxshpfix: cannot open GXSHIP.DAT: there is no file of that name, and 2 files match it but for case: "
-            "GxShip.dat, gxship.dat\n");
+            "GxShip.dat, gxship.dat (in " +
+                two.path() + ")\n");
   EXPECT_EQ(fixture::readFile(two.file("gxship.dat")), game.shipFile);
 
   // The exact name wins over one that matches but for case.

@@ -408,3 +408,22 @@ TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
 
 }  // namespace
 }  // namespace gx::testing
+
+namespace gx::testing {
+namespace {
+
+TEST(UndoNames, TheUndosLinesNameTheFilesAsTheDirectoryHoldsThem) {
+  const fixture::GameData game = fullGame();
+  MemoryFileSystem files;
+  files.put("gxcorp.dat", game.corpFile);
+  files.put("gxship.dat", game.shipFile);
+  files.put("gxuser.dat", game.playerFile);
+  ASSERT_EQ(repair(files, "y1", "j").exitStatus, 0);
+  const Outcome undone = undo(files, "j");
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+  EXPECT_EQ(undone.out, "Put back player 2 of gxuser.dat\nPut back ship 3 of gxship.dat\nCut gxship.dat back to 468 bytes\n");
+  EXPECT_EQ(files.get("gxship.dat"), game.shipFile);
+}
+
+}  // namespace
+}  // namespace gx::testing

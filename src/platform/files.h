@@ -87,6 +87,9 @@ class FileSystem {
   // file system.
   virtual void removeIfKilled(const std::string&) {}
   virtual void keepIfKilled() {}
+  // The directory as a path the operator can read (absolute), for messages;
+  // empty where there is none to name.
+  virtual std::string where() const { return ""; }
 };
 
 // Passes every call on to the file system it wraps. Decorators (fault
@@ -111,6 +114,7 @@ class FileSystemWrapper : public FileSystem {
   int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
   void removeIfKilled(const std::string& name) override { target_.removeIfKilled(name); }
   void keepIfKilled() override { target_.keepIfKilled(); }
+  std::string where() const override { return target_.where(); }
   FileSystem& target() { return target_; }
 
  private:

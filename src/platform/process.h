@@ -17,6 +17,11 @@ bool prepareProcess();
 // LF here, CR LF on Windows.
 const char* textLineEnd();
 
+// The shell's way to keep a run's output, for the advice given where a
+// repair's questions could not be seen: a pipe through tee on POSIX; on
+// Windows, whose cmd has no tee, a check's report into a file.
+const char* keepingALogAdvice();
+
 // What a standard stream is connected to.
 bool isTerminal(int fd);
 bool isPipe(int fd);

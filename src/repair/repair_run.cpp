@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "data/counted_text.h"
+#include "platform/process.h"
 #include "repair/exit_status.h"
 #include "text/choice_prompt.h"
 #include "text/formatters.h"
@@ -63,8 +64,9 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   // Refused before the banner, so that nothing lands in the file.
   if (settings_.questionsUnseen) {
-    console_.error("the keys come from a terminal, but standard output is neither a terminal nor a pipe, so no "
-                   "question could be seen; use -n for a report, or | tee FILE to keep a log");
+    console_.error(std::string("the keys come from a terminal, but standard output is neither a terminal nor a pipe, "
+                               "so no question could be seen; ") +
+                   keepingALogAdvice());
     return kExitUsage;
   }
   printBanner();
@@ -141,7 +143,9 @@ std::optional<DataFileNames> RepairRun::checkFiles() {
       }
     } catch (const RunFailure& failure) {
       printLine(std::string("ABORT: Could not open file ") + names[k]);
-      console_.error(failure.what());
+      // The directory looked in, for a run started in the wrong one.
+      const std::string dir = platform_.files.where();
+      console_.error(std::string(failure.what()) + (dir.empty() ? "" : " (in " + dir + ")"));
       return std::nullopt;
     }
   }

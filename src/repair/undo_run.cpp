@@ -56,11 +56,6 @@ void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, con
   }
 }
 
-std::string recordName(JournalFile file, std::uint32_t number) {
-  return std::string(journalEntity(file)) + " " + std::to_string(number) + " of " + journalDataFileName(file);
-}
-
-std::string recordName(const JournalEntry& e) { return recordName(e.file, e.number); }
 
 // The writes of one record in the run, oldest first. Its states: states[0]
 // what the run found, states[k] what its k-th write left.
@@ -186,6 +181,13 @@ class Undo {
   void putBack(JournalFile code, std::uint32_t number, const Bytes& seen, const Bytes& target) {
     file(code).write(static_cast<std::int32_t>(number), seen, target);
   }
+
+  // A record as the undo's lines name it, with its file's name as the
+  // directory holds it.
+  std::string recordName(JournalFile code, std::uint32_t number) {
+    return std::string(journalEntity(code)) + " " + std::to_string(number) + " of " + file(code).name();
+  }
+  std::string recordName(const JournalEntry& e) { return recordName(e.file, e.number); }
 
   // One line of what the undo does, or in a dry run would do.
   void say(std::string line) {
@@ -433,10 +435,10 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     });
     if (!putBack) return false;
     if (ships.lengthNow > ships.runEnd) {
-      say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
+      say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) +
           " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
     } else if (ships.lengthNow > floor && ships.runAppended()) {
-      say("leave " + std::string(kShipFileName) + " at " + std::to_string(ships.lengthNow) +
+      say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) +
           " bytes: another writer appended ships behind the run's, so the run's appended ships were made free "
           "records instead of cut off");
     }
@@ -449,11 +451,11 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
       if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
       putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0));
     }
-    say("leave " + std::string(kShipFileName) + " at " + std::to_string(file(JournalFile::kShip).fileLength()) +
+    say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(file(JournalFile::kShip).fileLength()) +
         " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
     return true;
   }
-  say("cut " + std::string(kShipFileName) + " back to " + std::to_string(cut) + " bytes" +
+  say("cut " + file(JournalFile::kShip).name() + " back to " + std::to_string(cut) + " bytes" +
       (cut > floor ? ": another writer's ships appended during the run stay, and the run's below them were made "
                      "free records"
                    : ""));

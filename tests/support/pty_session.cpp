@@ -83,12 +83,13 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
     ::setpgid(job, job);
     ::signal(SIGTTOU, SIG_IGN);
     if (!start.background) ::tcsetpgrp(slave_, job);
-    ::write(report[1], &job, sizeof job);
+    // The watcher has no one to tell when its report cannot be written.
+    if (::write(report[1], &job, sizeof job) != static_cast<ssize_t>(sizeof job)) ::_exit(126);
     for (;;) {
       int status = 0;
       if (::waitpid(job, &status, WUNTRACED) < 0) ::_exit(126);
       if (WIFSTOPPED(status)) {
-        ::write(report[1], "S", 1);
+        if (::write(report[1], "S", 1) != 1) ::_exit(126);
         continue;
       }
       if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));

@@ -170,7 +170,8 @@ void disarmKilledFile() {
 class PosixFileSystem : public FileSystem {
  public:
   // dirFd: the directory to work in, AT_FDCWD for the current one; owned from now on.
-  explicit PosixFileSystem(int dirFd) : dirFd_(dirFd) {}
+  // where: the directory's path, for messages.
+  PosixFileSystem(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
   ~PosixFileSystem() override {
     if (gKilled.dirFd == dirFd_) disarmKilledFile();
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
@@ -263,6 +264,7 @@ class PosixFileSystem : public FileSystem {
   void keepIfKilled() override {
     if (gKilled.dirFd == dirFd_) disarmKilledFile();
   }
+  std::string where() const override { return where_; }
 
   int linkCount(const std::string& name, std::uint64_t* links) override {
     struct stat info {};
@@ -308,6 +310,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   int dirFd_;
+  std::string where_;
   // The directories locked, each by a descriptor of its own, so that a lock
   // is this file system's alone.
   std::vector<std::pair<FileIdentity, int>> locks_;
@@ -315,8 +318,22 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+namespace {
+
+// The directory's path for messages: absolute, as the operator gave it.
+std::string pathForMessages(const std::string& dir) {
+  if (!dir.empty() && dir[0] == '/') return dir;
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return dir;
+  cwd.resize(std::strlen(cwd.c_str()));
+  if (dir.empty() || dir == ".") return cwd;
+  return cwd + (cwd == "/" ? "" : "/") + dir;
+}
+
+}  // namespace
+
 std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
-  if (dir.empty()) return std::make_unique<PosixFileSystem>(AT_FDCWD);
+  if (dir.empty()) return std::make_unique<PosixFileSystem>(AT_FDCWD, pathForMessages(dir));
   int fd;
   do {
     fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -325,7 +342,7 @@ std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
     *error = errno;
     return nullptr;
   }
-  return std::make_unique<PosixFileSystem>(fd);
+  return std::make_unique<PosixFileSystem>(fd, pathForMessages(dir));
 }
 
 int PosixFileSystem::checkReadable(const std::string& name) {

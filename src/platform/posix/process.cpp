@@ -28,6 +28,8 @@ bool prepareProcess() {
 
 const char* textLineEnd() { return "\n"; }
 
+const char* keepingALogAdvice() { return "use -n for a report, or | tee FILE to keep a log"; }
+
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool isPipe(int fd) {

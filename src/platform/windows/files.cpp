@@ -221,6 +221,7 @@ class WindowsFileSystem : public FileSystem {
   }
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+  std::string where() const override { return narrow(dir_); }
 
   int checkReadable(const std::string& name) override {
     HANDLE h = nullptr;

@@ -18,6 +18,8 @@ bool prepareProcess() {
 
 const char* textLineEnd() { return "\r\n"; }
 
+const char* keepingALogAdvice() { return "use gxshpfix -n > FILE for a report"; }
+
 bool isTerminal(int fd) {
   DWORD mode = 0;
   const HANDLE h = windows::handleOf(fd);
