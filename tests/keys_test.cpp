@@ -93,11 +93,21 @@ TEST(KeyReader, EightBitFormsOnATerminalAsItsCodesetSays) {
       {"\x9f" "a\x9c\x9e" "b\a\x98" "c\x9c", "{seq}{seq}{seq}", {kTerminal}},
       {"\x1b\xe9y", "{seq}y", {kTerminal}},  // Alt-é: one byte
       {"\xe9y", "\xe9y", {kTerminal}},
-      // A UTF-8 terminal: a character is one key, and C2 9B and C2 8F open
-      // sequences; a lone 0x9B is a byte.
+      // A UTF-8 terminal: a character is one key; the raw C1 bytes, which
+      // begin no character, open what they open, and so do their two-byte
+      // forms (xterm in UTF-8 mode replies with the raw bytes).
       {"\xc2\x9b" "15~y", "{seq}y", {kUtf8}},
       {"\xc2\x8fPy", "{seq}y", {kUtf8}},
-      {"\x9b" "1", "\x9b" "1", {kUtf8}},
+      {"\x9b" "1", "{seq}", {kUtf8}},
+      {"\x9b?1;2cy", "{seq}y", {kUtf8}},                 // DA1's reply
+      {"\x9b?2004;2$yy", "{seq}y", {kUtf8}},             // DECRQM's
+      {"\x8fPy", "{seq}y", {kUtf8}},
+      {"\x9d" "11;rgb:0/0/0\x9cy", "{seq}y", {kUtf8}},
+      {"\x90" "1$r0m\x9cy\x98" "a\x9c\x9e" "b\x9c\x9f" "c\ay", "{seq}y{seq}{seq}{seq}y", {kUtf8}},
+      {"\xc2\x90" "1$r0m\xc2\x9cy", "{seq}y", {kUtf8}},
+      {"\xc2\x9d" "0;t\ay\xc2\x98" "a\ay\xc2\x9e" "b\ay\xc2\x9f" "c\ay", "{seq}y{seq}y{seq}y{seq}y", {kUtf8}},
+      // A 0x9C that continues a character (U+00DC) does not end the string.
+      {"\x9d" "0;\xc3\x9cy\x9cn", "{seq}n", {kUtf8}},
       {"\xc3\xa9\xe2\x82\xacy", "{seq}{seq}y", {kUtf8}},
       {"\x1b\xc3\xa9y", "{seq}y", {kUtf8}},               // Alt-é
       {"\x1b[M \xc4\x80\xc4\x80y", "{seq}y", {kUtf8}},     // a mouse report past column 223
@@ -140,6 +150,57 @@ class PausedBytes : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+TEST(KeyReader, EndlessInputIsARunOfRefusedKeys) {
+  // A paste, a control string or a sequence that never ends: each 64 KiB of
+  // it one key, and none of its bytes an answer.
+  const std::string endless(3 * KeyReader::kLongestKey, 'y');
+  for (const char* opener : {"\x1b[200~", "\x1b]", "\x1b[", "\x1bP"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(opener)));
+    const std::string keys = decodedKeys(opener + (opener == std::string("\x1b[") ? std::string(endless.size(), '1')
+                                                                                  : endless));
+    EXPECT_EQ(keys.find_first_not_of("{seq}"), std::string::npos) << keys.substr(0, 40);
+    EXPECT_GE(keys.size(), 3 * 5u);
+  }
+}
+
+TEST(KeyReader, OnATerminalWhatArrivesTogetherIsOneKeystroke) {
+  // "|N|" is a pause of N ms; bytes with no pause between them came in one
+  // burst.
+  struct Timed {
+    const char* script;
+    const char* keys;
+  } cases[] = {
+      {"y", "y"},
+      {"y|50|n", "yn"},
+      {"\x1b[A|50|y", "{seq}y"},
+      {"\x1b[Ay", "{seq}"},                  // a key's sequence and another key at once
+      {"PuTTY|50|y", "{seq}y"},               // an answerback
+      {"okay, thanks|50|n", "{seq}n"},        // a paste that is not marked
+      {"abc1|50|1", "{seq}1"},
+      {"\x1b\x1by|50|y", "{seq}y"},           // Esc, then Alt-y, quickly
+      {"yy|50|y", "{seq}y"},                  // two keys that arrived together on a slow link
+      {"\xc3\xa9|50|y", "{seq}y"},            // one character of UTF-8
+      {"\x1b[200~y\x1b[201~|50|y", "{seq}y"},  // a marked paste
+  };
+  for (const Timed& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.script)));
+    for (KeyInput input : {kTerminal, kUtf8}) {
+      PausedBytes source(c.script);
+      KeyReader reader(source, input);
+      std::string keys;
+      for (Key key = reader.nextKeystroke(); key.kind != Key::Kind::kEnd; key = reader.nextKeystroke()) {
+        keys += key.kind == Key::Kind::kSequence ? std::string("{seq}") : std::string(1, static_cast<char>(key.byte));
+      }
+      if (input == kTerminal && std::string(c.script).starts_with("\xc3")) continue;  // two bytes there
+      EXPECT_EQ(keys, c.keys);
+    }
+  }
+  // From a script the bytes are keys, as ever.
+  testing::ScriptedBytes script("PuTTY");
+  KeyReader reader(script, kScript);
+  EXPECT_EQ(reader.nextKeystroke().byte, 'P');
+}
+
 TEST(KeyReader, WaitsLongerInsideASequenceThanAfterALoneEsc) {
   struct Timed {
     const char* script;
@@ -148,7 +209,8 @@ TEST(KeyReader, WaitsLongerInsideASequenceThanAfterALoneEsc) {
       {"\x1b|100|y", "{esc}y"},                    // Esc, then a key
       {"\x1b[|200|A", "{seq}"},                    // a slow link, within a sequence
       {"\x1b[?2004;2$|250|y", "{seq}"},
-      {"\x1b[1;|400|5Ay", "{seq}5Ay"},             // a sequence that stopped arriving
+      {"\x1b[1;|400|5Ay", "{seq}y"},               // a reply split 400 ms: still one key
+      {"\x1b[1;|1200|5Ay", "{seq}5Ay"},            // a sequence that stopped arriving
       {"\x1b]11;|800|rgb:0/0/0\ay", "{seq}y"},     // a slow reply
       {"\x1b]11;|1200|y", "{seq}y"},               // a reply that stopped arriving
       {"\x1b[200~y|900|es\x1b[201~n", "{seq}n"},   // a paste

@@ -124,19 +124,24 @@ class QuietGame : public ::testing::Test {
   fixture::GameData game;
 };
 
-TEST_F(QuietGame, KeysTypedAheadAnswerNoLaterQuestion) {
+TEST_F(QuietGame, KeysThatArriveTogetherAnswerNoQuestion) {
+  // Two keys in one burst, as a paste or a slow link brings them: one
+  // refused keystroke, neither this question's answer nor the next one's.
   PtySession session(dir.path());
   ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  const std::size_t asked = session.screen().size();
   session.type("YY");
-  ASSERT_TRUE(session.waitFor("*** FIXED ***")) << session.screen();
-  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  ASSERT_TRUE(session.waitFor("\a")) << session.screen();
+  EXPECT_EQ(bells(session.screen(), asked), 1);
   ::usleep(200000);
-  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * 156 + 88], 0) << "the second Y did not answer";
+  EXPECT_EQ(session.screen().find("FIXED"), std::string::npos) << session.screen();
+  session.type("n");
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   session.type("n");
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * 156 + 88], 0);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
 TEST_F(QuietGame, MouseReportsPastesAndCharactersAreOneRefusedKeyEach) {

@@ -28,7 +28,7 @@ char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
   const Question question(keys);
   int refusedInARow = 0;
   for (;;) {
-    const Key key = keys.next();
+    const Key key = keys.nextKeystroke();
     if (key.kind == Key::Kind::kEnd) {
       throw RunFailure("the input ended while a question waited for its answer; stopped here");
     }

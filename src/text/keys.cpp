@@ -35,11 +35,20 @@ int KeyReader::nextByte(int waitMs) {
   return b;
 }
 
+int KeyReader::nextInKey(int waitMs) {
+  if (++keyBytes_ > kLongestKey) return ByteSource::kTimedOut;
+  return nextByte(waitMs);
+}
+
 Key KeyReader::next() {
+  keyBytes_ = 0;
+  if (open_ != Open::kNone) return resume();
   const int b = nextByte(-1);
   if (b == ByteSource::kEnd) return Key::end();
   if (b == kEsc) return escape();
-  if (eightBit()) {
+  // No character begins with a C1 byte, in UTF-8 or not: on a terminal they
+  // are the 8-bit forms that open what they open.
+  if (terminal()) {
     if (b == kCsi8) {
       csi();
       return Key::sequence();
@@ -58,6 +67,52 @@ Key KeyReader::next() {
     return Key::sequence();
   }
   return Key::ofByte(static_cast<std::uint8_t>(b));
+}
+
+Key KeyReader::resume() {
+  const Open open = open_;
+  open_ = Open::kNone;
+  switch (open) {
+    case Open::kCsi:
+      csiFrom(nextInKey(kSequenceWaitMs), "", true);
+      break;
+    case Open::kPaste:
+      paste();
+      break;
+    case Open::kString:
+      controlString();
+      break;
+    case Open::kNone:
+      break;
+  }
+  return Key::sequence();
+}
+
+Key KeyReader::nextKeystroke() {
+  const Key key = next();
+  if (!terminal() || key.kind == Key::Kind::kEnd) return key;
+  int c = nextByte(kBurstWaitMs);
+  if (c == ByteSource::kTimedOut) return key;
+  if (c == ByteSource::kEnd) {
+    pushedBack_.push_front(c);  // the next keystroke is the end
+    return key;
+  }
+  // More came with it: everything up to a pause is one refused keystroke,
+  // read key by key so that a sequence in it is read whole.
+  for (std::size_t keys = 0; keys < kLongestKey; ++keys) {
+    pushedBack_.push_front(c);
+    if (next().kind == Key::Kind::kEnd) {
+      pushedBack_.push_front(ByteSource::kEnd);
+      break;
+    }
+    c = nextByte(kBurstWaitMs);
+    if (c == ByteSource::kTimedOut) break;
+    if (c == ByteSource::kEnd) {
+      pushedBack_.push_front(c);
+      break;
+    }
+  }
+  return Key::sequence();
 }
 
 Key KeyReader::escape() {
@@ -87,23 +142,31 @@ Key KeyReader::escape() {
 }
 
 void KeyReader::csi() {
-  int d = nextByte(kSequenceWaitMs);
+  const int d = nextInKey(kSequenceWaitMs);
   if (d == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
-    nextByte(kSequenceWaitMs);
+    nextInKey(kSequenceWaitMs);
     return;
   }
   if (d == 'M') {
     mouseReport();
     return;
   }
-  std::string parameters;
-  bool intermediates = false;
+  csiFrom(d, "", false);
+}
+
+void KeyReader::csiFrom(int d, std::string parameters, bool intermediates) {
   while (isParameter(d) || isIntermediate(d)) {
     if (isIntermediate(d)) intermediates = true;
-    if (!intermediates) parameters += static_cast<char>(d);
-    d = nextByte(kSequenceWaitMs);
+    // Only a paste's 200 is looked for: a longer one is no paste.
+    if (!intermediates && parameters.size() < 4) parameters += static_cast<char>(d);
+    d = nextInKey(kSequenceWaitMs);
   }
-  if (d < 0) return;  // cut off by a pause or by the end of the input
+  if (d < 0) {
+    // Cut off by a pause or by the end of the input; or still going at its
+    // longest, when the rest of it is the next key.
+    if (keyBytes_ > kLongestKey) open_ = Open::kCsi;
+    return;
+  }
   if (!isFinal(d)) {
     endOfSequence(d);
     return;
@@ -114,7 +177,7 @@ void KeyReader::csi() {
 void KeyReader::mouseReport() {
   // Its button, column and row follow, and any of them may look like an answer.
   for (int k = 0; k < 3; ++k) {
-    const int b = nextByte(kSequenceWaitMs);
+    const int b = nextInKey(kSequenceWaitMs);
     if (b < 0) return;
     if (utf8() && isLead(b)) character(b);
   }
@@ -123,18 +186,50 @@ void KeyReader::mouseReport() {
 void KeyReader::paste() {
   // Up to and with its end mark.
   static constexpr std::string_view kEndMark = "\x1b[201~";
-  std::size_t matched = 0;
-  while (matched < kEndMark.size()) {
-    const int x = nextByte(kStringWaitMs);
-    if (x < 0) return;
-    matched = x == static_cast<unsigned char>(kEndMark[matched]) ? matched + 1 : x == kEsc ? 1 : 0;
+  while (pasteMatched_ < kEndMark.size()) {
+    const int x = nextInKey(kStringWaitMs);
+    if (x < 0) {
+      if (keyBytes_ > kLongestKey) {
+        open_ = Open::kPaste;
+      } else {
+        pasteMatched_ = 0;
+      }
+      return;
+    }
+    pasteMatched_ = x == static_cast<unsigned char>(kEndMark[pasteMatched_]) ? pasteMatched_ + 1 : x == kEsc ? 1 : 0;
   }
+  pasteMatched_ = 0;
 }
 
 void KeyReader::controlString() {
   for (;;) {
-    const int x = nextByte(kStringWaitMs);
-    if (x < 0 || x == kBel || (x == kSt8 && eightBit())) return;
+    const int x = nextInKey(kStringWaitMs);
+    if (x < 0) {
+      if (keyBytes_ > kLongestKey) {
+        open_ = Open::kString;
+      } else {
+        stringExpected_ = 0;
+      }
+      return;
+    }
+    // On a UTF-8 terminal a character's continuation byte may be 0x9C: only
+    // a 0x9C that continues no character is ST (and C2 9C, its UTF-8 form).
+    if (utf8() && stringExpected_ > 0 && isContinuation(x)) {
+      const bool st = stringLead_ == 0xC2 && x == kSt8;
+      --stringExpected_;
+      if (st) {
+        stringExpected_ = 0;
+        return;
+      }
+      continue;
+    }
+    stringExpected_ = 0;
+    if (utf8() && isLead(x)) {
+      stringLead_ = x;
+      stringExpected_ = x < 0xE0 ? 1 : x < 0xF0 ? 2 : 3;
+      continue;
+    }
+    if (x == kBel || (x == kSt8 && terminal())) return;
     if (x == kEsc) {
       const int y = nextByte(kSequenceWaitMs);
       if (y < 0 || y == '\\') return;
@@ -150,7 +245,7 @@ void KeyReader::controlString() {
 void KeyReader::character(int lead) {
   const int continuations = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
   for (int k = 0; k < continuations; ++k) {
-    const int x = nextByte(kSequenceWaitMs);
+    const int x = nextInKey(kSequenceWaitMs);
     if (x < 0) return;
     if (!isContinuation(x)) {
       pushedBack_.push_back(x);
@@ -158,6 +253,7 @@ void KeyReader::character(int lead) {
     }
     if (k == 0 && lead == 0xC2 && x == kCsi8) return csi();
     if (k == 0 && lead == 0xC2 && x == kSs38) return ss3();
+    if (k == 0 && lead == 0xC2 && opensString8(x)) return controlString();
   }
 }
 

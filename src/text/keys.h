@@ -66,17 +66,32 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // kStringWaitMs, and a sequence that stops arriving ends there (from a script
 // every byte is simply read).
 // On a terminal whose codeset is UTF-8 the bytes of one character are one key,
-// its C2 9B opens a CSI and C2 8F an SS3, and a mouse report's coordinates
-// are characters. On any other terminal the 8-bit forms open them instead:
-// 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98, 0x9D, 0x9E, 0x9F (control strings,
-// which 0x9C ends too).
+// and a mouse report's coordinates are characters. On every terminal the
+// 8-bit forms open what they open: 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98,
+// 0x9D, 0x9E, 0x9F (control strings, which 0x9C ends too); on a UTF-8
+// terminal, where no character begins with such a byte, so do their two-byte
+// forms (C2 9B ...).
+// A sequence, a paste or a control string that has not ended after
+// kLongestKey bytes is one key there, and so is each further kLongestKey
+// bytes of it, until it ends: endless input is a run of refused keys.
 class KeyReader {
  public:
   static constexpr int kEscapeWaitMs = 50;
-  static constexpr int kSequenceWaitMs = 300;
+  // Nobody types the middle of a sequence by hand: within one, each byte is
+  // waited for as long as within a control string.
+  static constexpr int kSequenceWaitMs = 1000;
   static constexpr int kStringWaitMs = 1000;
+  // On a terminal, bytes that arrive within this of each other came together.
+  static constexpr int kBurstWaitMs = 10;
+  static constexpr std::size_t kLongestKey = 64 * 1024;
   explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), input_(input) {}
   Key next();
+  // The next keystroke. From a script, the next key. On a terminal, the bytes
+  // that arrive together (with no pause of kBurstWaitMs) are what one key
+  // sends: one key, or one refused key when they are more than one key (a
+  // paste that is not marked, an answerback, the rest of a split reply, two
+  // keys at once on a slow link).
+  Key nextKeystroke();
   bool fromTerminal() const { return input_ != KeyInput::kScript; }
   // See ByteSource; on a terminal, the keys not yet read are forgotten too.
   void startQuestion() {
@@ -86,11 +101,19 @@ class KeyReader {
 
  private:
   bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
-  bool eightBit() const { return input_ == KeyInput::kTerminal; }
+  bool terminal() const { return input_ != KeyInput::kScript; }
   int nextByte(int waitMs);
+  // Reads on in a key: the next byte, or kTimedOut once the key has run to
+  // kLongestKey bytes (it stays open for the next key).
+  int nextInKey(int waitMs);
+  // A key that stays open: the rest of it is the next key.
+  enum class Open : std::uint8_t { kNone, kCsi, kPaste, kString };
+  Key resume();
   Key escape();
   void csi();
-  void ss3() { nextByte(kSequenceWaitMs); }
+  // The rest of a CSI from its parameter bytes on, d being the first.
+  void csiFrom(int d, std::string parameters, bool intermediates);
+  void ss3() { nextInKey(kSequenceWaitMs); }
   void mouseReport();
   void paste();
   void controlString();
@@ -103,6 +126,11 @@ class KeyReader {
   KeyInput input_;
   // Bytes read ahead and given back: at most the ESC and the byte after it.
   std::deque<int> pushedBack_;
+  Open open_ = Open::kNone;
+  std::size_t keyBytes_ = 0;  // of the key being read
+  std::size_t pasteMatched_ = 0;  // of a paste's end mark, while it stays open
+  std::size_t stringExpected_ = 0;  // continuation bytes of a UTF-8 character in a control string
+  int stringLead_ = 0;              // and the byte that began it
 };
 
 }  // namespace gx
