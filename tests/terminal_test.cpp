@@ -133,6 +133,119 @@ TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
   EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
+TEST(TerminalSignals, EverySignalThatEndsTheRunLeavesTheTerminalAsItFoundIt) {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGIO, SIGABRT}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtySession session(dir.path());
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    session.signal(signal);
+    const int status = session.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const struct termios after = session.now();
+    EXPECT_EQ(after.c_lflag, session.before().c_lflag);
+    session.readWhatIsLeft();
+    EXPECT_FALSE(session.questionWaits()) << "pastes are unmarked again";
+  }
+}
+
+TEST_F(TerminalTest, TheWayOutNeverWaitsForAScreenHeldWithCtrlS) {
+  ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
+  session->type("\x13");  // Ctrl-S: the terminal takes no more output
+  ::usleep(100000);
+  session->signal(SIGTERM);
+  const int status = session->wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_NE(session->now().c_lflag & ICANON, 0u) << "the terminal as it was found";
+}
+
+TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
+  // The terminal hangs up right after the menu's key: whenever the ship was
+  // written, standard error names it, whatever the signal that follows.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  int written = 0;
+  int named = 0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtyStart how;
+    how.errorFile = dir.file("err");
+    PtySession session(dir.path(), {}, {}, how);
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    session.type("y");
+    ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+    session.type("1");
+    // A little later each time (past the moment in which the key waits for
+    // bytes that came with it), to meet the moments between its echo,
+    // the writes and the report.
+    ::usleep(static_cast<useconds_t>(9000 + attempt * 3000));
+    session.hangUp();
+    session.wait();
+    const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
+    if (ships == game.shipFile) continue;
+    ++written;
+    // Written: its report reached the terminal, or standard error says the
+    // report could not, and names the repair.
+    const fixture::Bytes err = fixture::readFile(dir.file("err"));
+    const std::string text(err.begin(), err.end());
+    if (text.find("cannot write to standard output") == std::string::npos) continue;
+    ++named;
+    EXPECT_NE(text.find("the new ship 2 and player 1's move onto it were written all the same"), std::string::npos)
+        << text;
+  }
+  std::printf("[ info ] the ship was written before the hang-up in %d of 6 runs, its report cut off in %d\n",
+              written, named);
+}
+
+TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  {
+    // gxshpfix 2>&1 | tee: both streams a pipe; the terminal marks pastes all
+    // the same, and a paste is one refused key.
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtyStart how = PtyStart::intoPipe();
+    how.errorFile = dir.file("err");
+    PtySession session(dir.path(), {}, {}, how);
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped() << session.screen();
+    EXPECT_NE(session.screen().find(PtySession::kPastesMarked), std::string::npos);
+    session.type("\x1b[200~y\x1b[201~");
+    ::usleep(200000);
+    session.type("n");
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped();
+    session.type("n");
+    session.wait();
+    EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  }
+  {
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtySession session(dir.path(), {}, {"TERM=dumb"});
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    session.type("n");
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    session.type("n");
+    session.wait();
+    EXPECT_EQ(session.screen().find("\x1b[?2004"), std::string::npos) << "no marks for a dumb terminal";
+  }
+}
+
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");

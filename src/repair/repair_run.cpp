@@ -32,6 +32,8 @@ int RepairRun::run() {
   int status = kExitFailure;
   try {
     status = runSteps();
+  } catch (const SaidFailure&) {
+    // On standard error already.
   } catch (const RunFailure& failure) {
     console_.error(failure.what());
   }
@@ -175,7 +177,11 @@ void RepairRun::reportWritten(std::initializer_list<std::string> lines, const st
     for (const std::string& line : lines) printLine(line);
     sendConsole(console_);
   } catch (const RunFailure& failure) {
-    throw RunFailure(std::string(failure.what()) + "; " + written + " all the same");
+    // Said here, within the repair's hold: the hang-up that failed the
+    // report ends the run with its signal as soon as the hold ends.
+    const std::string message = std::string(failure.what()) + "; " + written + " all the same";
+    console_.error(message);
+    throw SaidFailure(message);
   }
 }
 

@@ -12,4 +12,12 @@ class RunFailure : public std::runtime_error {
   explicit RunFailure(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A failure already said on standard error, within a repair's signal hold,
+// so that a signal that follows (the terminal hanging up) cannot keep it
+// unsaid: the run ends without saying it again.
+class SaidFailure : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
+
 }  // namespace gx

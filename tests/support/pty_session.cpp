@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <algorithm>
+
 #include "program.h"
 
 namespace gx::testing {
@@ -19,11 +21,13 @@ namespace gx::testing {
 PtySession::PtySession(const std::string& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment, const Start& start) {
   if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-  // The marks go to standard output, or to standard error where only that
-  // is the terminal; another program makes none.
+  // The marks go to the terminal itself, wherever standard output goes, but
+  // for a terminal of no kind or a dumb one; another program makes none.
   outputPiped_ = start.output == Start::Output::kPipe;
-  questionsMarked_ = start.questionsMarked && start.command.empty() &&
-                     (start.output == Start::Output::kTerminal || start.errorFile.empty());
+  const bool dumb = std::ranges::any_of(environment, [](const std::string& setting) {
+    return setting == "TERM=dumb" || setting == "TERM=" || setting == "TERM";
+  });
+  questionsMarked_ = start.questionsMarked && start.command.empty() && !dumb;
   ::tcgetattr(slave_, &before_);
   int report[2];
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
@@ -68,7 +72,16 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
       }
       if (slave_ > 2) ::close(slave_);
       ::close(report[1]);
-      for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+      // A terminal of a known kind, whatever the tests run under; a test may
+      // name another.
+      ::setenv("TERM", "xterm", 1);
+      for (const std::string& setting : environment) {
+        if (setting == "TERM") {
+          ::unsetenv("TERM");
+        } else {
+          ::putenv(const_cast<char*>(setting.c_str()));
+        }
+      }
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
       std::vector<char*> cargs;
       for (std::string& a : argv) cargs.push_back(a.data());

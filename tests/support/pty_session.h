@@ -84,6 +84,12 @@ class PtySession {
   // false after 10 s or when the pipe has closed.
   bool waitForPiped(const std::string& text);
   // The pipe's reader goes away.
+  // The terminal hangs up: its other side closes, as a closed window or a
+  // dropped line does.
+  void hangUp() {
+    ::close(master_);
+    master_ = -1;
+  }
   void closePipe() {
     ::close(pipe_);
     pipe_ = -1;

@@ -2,9 +2,14 @@
 
 #include <signal.h>
 
-#include <cerrno>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace gx {
 
@@ -21,7 +26,20 @@ volatile sig_atomic_t gSingleKeyLater = 0;  // resumed in the background: single
 int gPasteFd = -1;
 volatile sig_atomic_t gPastesMarked = 0;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program and that a handler may
+// catch: the terminal is put back before it takes its usual end.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGPROF, SIGXCPU, SIGXFSZ,   SIGABRT, SIGPIPE, SIGTRAP, SIGSYS,
+#ifdef SIGPWR
+                            SIGPWR,
+#endif
+#ifdef SIGIO
+                            SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+                            SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction gOldActions[kSignalCount];
 struct sigaction gOldStop;
@@ -57,6 +75,19 @@ void sendPasteMode(bool on) {
   static_cast<void>(sent);  // a terminal that takes no byte has no mode to set
 }
 
+// The same, from a handler: given up at once when the terminal does not
+// take it (its screen held with Ctrl-S), so that the way out never waits.
+void sendPasteModeOffNow() {
+  if (gPasteFd < 0) return;
+  const NoTtou held;
+  const int flags = ::fcntl(gPasteFd, F_GETFL);
+  if (flags < 0) return;
+  ::fcntl(gPasteFd, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t sent = ::write(gPasteFd, "\x1b[?2004l", 8);
+  static_cast<void>(sent);
+  ::fcntl(gPasteFd, F_SETFL, flags);
+}
+
 // The terminal as it was found: its settings, and pastes unmarked.
 void giveBack() {
   if (!gActive) return;
@@ -65,10 +96,32 @@ void giveBack() {
 }
 
 void restoreAndReraise(int signal) {
-  giveBack();
+  if (gActive) {
+    setTerminal(gSaved);
+    if (gPastesMarked) sendPasteModeOffNow();
+  }
   // SA_RESETHAND has put back the default action; raising again ends the
   // program by the signal once this handler returns.
   ::raise(signal);
+}
+
+// Where pastes are marked: the terminal the keys come from, written to
+// directly, whatever standard output and standard error are (a pipe through
+// tee, a file); its own descriptor when it was opened for writing too, else
+// a terminal on standard output or error. None where TERM is unset or dumb:
+// such a terminal knows no marks and would show them.
+int pasteMarkFd(int keysFd) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return -1;
+  const int access = ::fcntl(keysFd, F_GETFL);
+  if (access >= 0 && (access & O_ACCMODE) != O_RDONLY) return keysFd;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::isatty(fd) && ::ttyname(fd) != nullptr && ::ttyname(keysFd) != nullptr) {
+      std::string keys = ::ttyname(keysFd);
+      if (keys == ::ttyname(fd)) return fd;
+    }
+  }
+  return -1;
 }
 
 void installStopHandler();
@@ -119,14 +172,18 @@ TerminalSession::TerminalSession(int fd) {
   if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) return;
   gFd = fd;
   gSaved = settings;
-  gPasteFd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+  gPasteFd = pasteMarkFd(fd);
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
     for (int other : kSignals) sigaddset(&action.sa_mask, other);
     action.sa_flags = SA_RESETHAND;
-    ::sigaction(kSignals[i], &action, &gOldActions[i]);
+    ::sigaction(kSignals[i], nullptr, &gOldActions[i]);
+    // A signal the program was started to ignore (nohup, a pipe's end)
+    // ends nothing, and stays ignored.
+    if (gOldActions[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(kSignals[i], &action, nullptr);
   }
   settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   settings.c_cc[VMIN] = 1;
