@@ -209,6 +209,29 @@ TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
               written, named);
 }
 
+TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
+  // gxshpfix | tee: the question waits in the pipe, unread; a key typed
+  // blind then is typed ahead, and forgotten once the pipe has shown it.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  ::usleep(300000);
+  session.type("y");
+  ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
+  ::usleep(100000);
+  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << "the key typed blind gave no answer";
+  session.type("n");
+  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  session.wait();
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
 TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
   fixture::GameData game;
   game.shipRecords(3).playerRecords(3);

@@ -1,7 +1,9 @@
 #include "platform/key_source.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace gx {
@@ -29,6 +32,9 @@ class FdByteSource : public ByteSource {
  private:
   // Calls onResume when the run came back from Ctrl-Z since last asked.
   void resumed();
+  // Waits until what was written before is on the screen, then forgets the
+  // keys typed meanwhile.
+  void forgetWhatCameBeforeTheScreen();
   // Keeps what failed, and returns kFailed.
   int failed(std::string what);
 
@@ -40,7 +46,11 @@ class FdByteSource : public ByteSource {
 
 
 void FdByteSource::resumed() {
-  if (TerminalSession::takeResumed() && onResume_) onResume_();
+  if (!TerminalSession::takeResumed()) return;
+  if (onResume_) onResume_();
+  // The question is shown anew after fg: what was typed before it is typed
+  // ahead again.
+  if (isTerminal_) forgetWhatCameBeforeTheScreen();
 }
 
 int FdByteSource::failed(std::string what) {
@@ -83,11 +93,23 @@ int FdByteSource::next(int waitMs) {
 
 bool FdByteSource::startQuestion() {
   if (!isTerminal_) return false;
-  // Until the question is on the screen, every key typed is typed ahead.
-  while (::tcdrain(fd_) != 0 && errno == EINTR) resumed();
-  ::tcflush(fd_, TCIFLUSH);
+  forgetWhatCameBeforeTheScreen();
   TerminalSession::markPastes(true);
   return true;
+}
+
+void FdByteSource::forgetWhatCameBeforeTheScreen() {
+  // Until the question is on the screen, every key typed is typed ahead.
+  // Through a pipe (| tee) it is there once the pipe has been read empty and
+  // the terminal has sent on what the reader wrote to it.
+  int unread = 0;
+  while (isPipe(kStandardOutput) && ::ioctl(kStandardOutput, FIONREAD, &unread) == 0 && unread > 0) {
+    struct timespec moment {0, 2'000'000};
+    ::nanosleep(&moment, nullptr);
+  }
+  while (::tcdrain(fd_) != 0 && errno == EINTR) {
+  }
+  ::tcflush(fd_, TCIFLUSH);
 }
 
 void FdByteSource::endQuestion() {
