@@ -151,15 +151,16 @@ class PausedBytes : public ByteSource {
 };
 
 TEST(KeyReader, EndlessInputIsARunOfRefusedKeys) {
-  // A paste, a control string or a sequence that never ends: each 64 KiB of
-  // it one key, and none of its bytes an answer.
-  const std::string endless(3 * KeyReader::kLongestKey, 'y');
+  // A paste, a control string or a sequence that never ends: its first
+  // 64 KiB one key, each 64 bytes after them another, and none of its bytes
+  // an answer.
+  const std::string endless(KeyReader::kLongestKey + 10 * KeyReader::kOpenKeyPart, 'y');
   for (const char* opener : {"\x1b[200~", "\x1b]", "\x1b[", "\x1bP"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(opener)));
     const std::string keys = decodedKeys(opener + (opener == std::string("\x1b[") ? std::string(endless.size(), '1')
                                                                                   : endless));
     EXPECT_EQ(keys.find_first_not_of("{seq}"), std::string::npos) << keys.substr(0, 40);
-    EXPECT_GE(keys.size(), 3 * 5u);
+    EXPECT_GE(keys.size(), 10 * 5u);
   }
 }
 

@@ -285,6 +285,33 @@ TEST(OperatorTerminal, EndlessInputThatAnswersNothingEndsTheRun) {
   EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
 }
 
+TEST(OperatorTerminal, APasteOrAControlStringThatNeverEndsEndsTheRun) {
+  // yes behind the opening of a paste, or of a control string: none of its
+  // y's answers, and the run ends at the first question.
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  for (const char* opener : {"\\033[200~", "\\033]", "\\033P"}) {
+    SCOPED_TRACE(opener);
+    TempDir dir;
+    game.writeTo(dir.path());
+    const std::string command = "cd '" + dir.path() + "' && timeout 10 sh -c '{ printf \"" + opener + "\"; yes; } | " +
+                                programPath() + "' > out 2> err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    fixture::Bytes err = fixture::readFile(dir.file("err"));
+    std::erase(err, '\a');
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "gxshpfix: the input gave 1000 keys in a row that answer nothing; stopped here\n");
+    const fixture::Bytes out = fixture::readFile(dir.file("out"));
+    EXPECT_TRUE(std::string(out.begin(), out.end()).ends_with("Ann a new ship? (Y/N) ")) << "stopped at the question";
+    EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  }
+}
+
 TEST_F(QuietGame, AnAnswerThatCannotReachStandardOutputWritesNothing) {
   // The reader of the pipe goes while the question waits.
   PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());

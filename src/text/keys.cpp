@@ -36,12 +36,13 @@ int KeyReader::nextByte(int waitMs) {
 }
 
 int KeyReader::nextInKey(int waitMs) {
-  if (++keyBytes_ > kLongestKey) return ByteSource::kTimedOut;
+  if (++keyBytes_ > keyLimit_) return ByteSource::kTimedOut;
   return nextByte(waitMs);
 }
 
 Key KeyReader::next() {
   keyBytes_ = 0;
+  keyLimit_ = open_ != Open::kNone ? kOpenKeyPart : kLongestKey;
   if (open_ != Open::kNone) return resume();
   const int b = nextByte(-1);
   if (b == ByteSource::kEnd) return Key::end();
@@ -164,7 +165,7 @@ void KeyReader::csiFrom(int d, std::string parameters, bool intermediates) {
   if (d < 0) {
     // Cut off by a pause or by the end of the input; or still going at its
     // longest, when the rest of it is the next key.
-    if (keyBytes_ > kLongestKey) open_ = Open::kCsi;
+    if (keyBytes_ > keyLimit_) open_ = Open::kCsi;
     return;
   }
   if (!isFinal(d)) {
@@ -189,7 +190,7 @@ void KeyReader::paste() {
   while (pasteMatched_ < kEndMark.size()) {
     const int x = nextInKey(kStringWaitMs);
     if (x < 0) {
-      if (keyBytes_ > kLongestKey) {
+      if (keyBytes_ > keyLimit_) {
         open_ = Open::kPaste;
       } else {
         pasteMatched_ = 0;
@@ -205,7 +206,7 @@ void KeyReader::controlString() {
   for (;;) {
     const int x = nextInKey(kStringWaitMs);
     if (x < 0) {
-      if (keyBytes_ > kLongestKey) {
+      if (keyBytes_ > keyLimit_) {
         open_ = Open::kString;
       } else {
         stringExpected_ = 0;

@@ -72,8 +72,10 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // terminal, where no character begins with such a byte, so do their two-byte
 // forms (C2 9B ...).
 // A sequence, a paste or a control string that has not ended after
-// kLongestKey bytes is one key there, and so is each further kLongestKey
-// bytes of it, until it ends: endless input is a run of refused keys.
+// kLongestKey bytes is one key there, and so is each further kOpenKeyPart
+// bytes of it, until it ends: endless input is a run of refused keys, which
+// ends a script's run after 1,000 of them (read a byte at a time, as a
+// script's input must be, that is a tenth of a second, not minutes).
 class KeyReader {
  public:
   static constexpr int kEscapeWaitMs = 50;
@@ -84,6 +86,7 @@ class KeyReader {
   // On a terminal, bytes that arrive within this of each other came together.
   static constexpr int kBurstWaitMs = 10;
   static constexpr std::size_t kLongestKey = 64 * 1024;
+  static constexpr std::size_t kOpenKeyPart = 64;
   explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), input_(input) {}
   Key next();
   // The next keystroke. From a script, the next key. On a terminal, the bytes
@@ -128,6 +131,7 @@ class KeyReader {
   std::deque<int> pushedBack_;
   Open open_ = Open::kNone;
   std::size_t keyBytes_ = 0;  // of the key being read
+  std::size_t keyLimit_ = kLongestKey;  // its most: less for the rest of a key left open
   std::size_t pasteMatched_ = 0;  // of a paste's end mark, while it stays open
   std::size_t stringExpected_ = 0;  // continuation bytes of a UTF-8 character in a control string
   int stringLead_ = 0;              // and the byte that began it
