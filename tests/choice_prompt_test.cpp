@@ -1,4 +1,4 @@
-#include "text/choice_prompt.h"
+#include "repair/choice_prompt.h"
 
 #include <gtest/gtest.h>
 

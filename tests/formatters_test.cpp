@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 
 namespace gx {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 
 namespace gx {
 

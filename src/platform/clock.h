@@ -1,17 +1,8 @@
 #pragma once
 
-namespace gx {
+#include "text/calendar.h"
 
-// One reading of the local clock and calendar, taken at one moment.
-struct ClockReading {
-  int year = 0;   // four digits
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-  int hour = 0;   // 0..23
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
+namespace gx {
 
 class Clock {
  public:

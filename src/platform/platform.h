@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "repair/random.h"
+#include "platform/random.h"
 #include "text/keys.h"
 
 namespace gx {

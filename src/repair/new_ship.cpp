@@ -4,7 +4,7 @@
 #include "platform/signals.h"
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
-#include "text/choice_prompt.h"
+#include "repair/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 #include "text/stamp.h"
@@ -71,7 +71,7 @@ std::int32_t RepairRun::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t
     return 0;
   }
 
-  const Stamp stamp = timeDateStamp(platform_.clock);
+  const Stamp stamp = timeDateStamp(platform_.clock.now());
   const ShipRecord ship =
       buildNewShip(chosen, newShipCounter_, p, player.record.sector(), stamp, platform_.random.uniform());
 

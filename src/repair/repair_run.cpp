@@ -4,10 +4,10 @@
 #include <charconv>
 #include <iterator>
 
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 #include "platform/process.h"
 #include "repair/exit_status.h"
-#include "text/choice_prompt.h"
+#include "repair/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 

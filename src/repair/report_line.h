@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 #include "platform/console.h"
 
 namespace gx {

@@ -8,7 +8,7 @@
 #include "repair/name_tables.h"
 #include "repair/repair_run.h"
 #include "repair/report_line.h"
-#include "text/choice_prompt.h"
+#include "repair/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 

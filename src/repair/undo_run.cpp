@@ -11,7 +11,7 @@
 #include "data/undo_journal.h"
 #include "repair/exit_status.h"
 #include "repair/game_files.h"
-#include "text/choice_prompt.h"
+#include "repair/choice_prompt.h"
 #include "text/run_failure.h"
 
 namespace gx {

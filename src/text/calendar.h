@@ -2,9 +2,19 @@
 
 #include <string>
 
-#include "platform/clock.h"
 
 namespace gx {
+
+// One reading of the local clock and calendar, taken at one moment.
+struct ClockReading {
+  int year = 0;   // four digits
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;   // 0..23
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
 
 // A date in the window 1980..2079: year2 below 80 is 20xx, from 80 on 19xx.
 struct CalendarDate {

@@ -1,6 +1,6 @@
 #include "text/formatters.h"
 
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 
 namespace gx {
 

@@ -39,8 +39,4 @@ class NameTranslator {
   std::array<bool, 256> asStored_{};  // shown as the byte itself
 };
 
-// Whether the locale's character set is UTF-8, by the environment when the
-// C library cannot load the locale it names (LC_ALL, then LC_CTYPE, then LANG).
-bool localeIsUtf8();
-
 }  // namespace gx

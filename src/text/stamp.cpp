@@ -29,8 +29,6 @@ ClockReading roundedToSecond(ClockReading r) {
 
 }  // namespace
 
-Stamp timeDateStamp(Clock& clock) { return timeDateStamp(clock.now()); }
-
 Stamp timeDateStamp(const ClockReading& reading) {
   const ClockReading r = roundedToSecond(reading);
   const CalendarDate date = dateOf(r);

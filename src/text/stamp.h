@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "text/calendar.h"
 
 namespace gx {
 
@@ -11,7 +11,6 @@ namespace gx {
 // "hh:mm:ss AM Www Mmm d,  yyyy" with the year 1912 + the two-digit year.
 using Stamp = std::array<std::uint8_t, 29>;
 
-Stamp timeDateStamp(Clock& clock);
 // The stamp of one clock reading, taken to the nearest second. When that
 // rounding carries past midnight the date moves on to the next day with it.
 Stamp timeDateStamp(const ClockReading& reading);

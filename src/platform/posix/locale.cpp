@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "text/names.h"
+#include "platform/locale.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "text/names.h"
+#include "platform/locale.h"
 
 namespace gx {
 

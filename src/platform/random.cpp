@@ -1,4 +1,4 @@
-#include "repair/random.h"
+#include "platform/random.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "data/counted_text.h"
+#include "text/counted_text.h"
 
 #include <algorithm>
 #include <cassert>
