@@ -1,3 +1,10 @@
+// The command line, parsed here rather than by getopt_long: the program has
+// seven options and must take them alike on Linux, the BSDs, macOS and
+// Windows, with the same messages (GNU's wording, which scripts and the tests
+// read). glibc's getopt_long permutes the arguments unless POSIXLY_CORRECT is
+// set and words its messages by the locale; mingw-w64's and the BSDs' accept
+// other abbreviations and word theirs otherwise; macOS's differs again. A
+// thin layer over each would be longer than this parser, and still not alike.
 #include "options.h"
 
 #include <string_view>
