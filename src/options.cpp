@@ -193,7 +193,8 @@ std::string helpText() {
          "\n"
          "Exit status: 0 done (in a check, no problem found), 1 the directory or a\n"
          "data file could not be opened, 2 a failure during the run, 4 a check found\n"
-         "problems, 64 a wrong command line.\n";
+         "problems, 64 a wrong command line (or questions that could not be seen),\n"
+         "129, 130, 131, 143 ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM.\n";
 }
 
 std::string versionText() { return std::string("gxshpfix ") + GXSHPFIX_VERSION + "\n"; }

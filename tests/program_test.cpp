@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "program.h"
 #include "transcript.h"
@@ -173,6 +177,55 @@ TEST(FileNames, OneFileUnderTwoDataFileNamesIsRefused) {
     }
     EXPECT_EQ(fixture::readFile(dir.file(c.target)), before);
   }
+}
+
+// The statuses that a text lists: every number of its lines that match.
+std::set<int> statusesIn(const std::string& text, const std::regex& line) {
+  std::set<int> found;
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);) {
+    if (!std::regex_search(l, line)) continue;
+    const std::regex number("\\b[0-9]{1,3}\\b");
+    for (auto it = std::sregex_iterator(l.begin(), l.end(), number); it != std::sregex_iterator(); ++it) {
+      found.insert(std::stoi(it->str()));
+    }
+  }
+  return found;
+}
+
+std::string sourceText(const std::string& path) {
+  const fixture::Bytes bytes = fixture::readFile(std::string(GXSHPFIX_SOURCE) + "/" + path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The part of text from the line that begins with start to the next that
+// begins with end.
+std::string section(const std::string& text, const std::string& start, const std::string& end) {
+  const std::size_t from = text.find("\n" + start);
+  if (from == std::string::npos) return "";
+  const std::size_t to = text.find("\n" + end, from + start.size() + 1);
+  return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+TEST(ExitStatuses, EveryPlaceThatListsThemListsTheReadmesTable) {
+  // The README's table is the one list; the manual page, --help and the
+  // Windows README.txt list the same statuses (Windows has no SIGQUIT), and
+  // the developers' guide lists none of its own.
+  const std::set<int> table =
+      statusesIn(section(sourceText("README.md"), "## Exit status", "## "), std::regex("^\\| [0-9]"));
+  const std::set<int> expected = {0, 1, 2, 4, 64, 129, 130, 131, 143};
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(statusesIn(section(sourceText("gxshpfix.1"), ".SH EXIT STATUS", ".SH "), std::regex("^\\.BR? [0-9]")),
+            table);
+  const ProgramResult help = runProgram(".", "", {"--help"});
+  std::string exit = help.out.substr(help.out.find("Exit status:"));
+  std::replace(exit.begin(), exit.end(), '\n', ' ');
+  EXPECT_EQ(statusesIn(exit, std::regex("^Exit status:")), table);
+  std::set<int> windows = statusesIn(section(sourceText("packaging/windows/README.txt"), "Exit status", "More"),
+                                     std::regex("^  [0-9]"));
+  windows.insert(131);
+  EXPECT_EQ(windows, table);
+  EXPECT_EQ(statusesIn(sourceText("docs/DEVELOPERS.md"), std::regex("^\\| [0-9]+ \\|")), std::set<int>{});
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class RepairRun {
 
   // Runs once and returns the exit status: 0 at the normal end, 1 when a data
   // file fails the check, 2 when anything fails later (with a message on
-  // standard error), 4 at the end of a check-only run that found problems.
+  // standard error), 4 at the end of a check-only run that found problems, 64
+  // when the keys come from a terminal but no question could be seen.
   int run();
 
  private:

@@ -12,11 +12,12 @@ struct UndoSettings {
   bool force = false;   // put back even records that changed since the run
 };
 
-// Puts back what an undo journal recorded, newest entry first, then cuts each
-// file back to the length it had before the run. Every recorded record must
-// hold what the run wrote or what it found there, else nothing is changed
-// (unless forced). Returns the exit status: 0 done, 1 a data file it needs is
-// missing, 2 refused or failed.
+// Puts back what an undo journal recorded, newest entry first, writing only
+// the bytes that still hold what the undo found there, then cuts the ship
+// file back through the run's own appended records alone. Every recorded
+// record must hold what the run wrote or what it found there, else nothing is
+// changed (unless forced). Returns the exit status: 0 done, 1 a data file it
+// needs is missing, 2 refused or failed, 64 when the journal is a data file.
 int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
             UndoSettings settings);
 
