@@ -34,7 +34,7 @@ int runRepair(const gx::Options& options, gx::FdConsole& console) {
   // A journal is named from where the program started.
   const std::unique_ptr<gx::FileSystem> startFiles = gx::openDirectory("", &error);
   if (options.action == gx::Options::Action::kUndo) {
-    return gx::runUndo(*files, *startFiles, *options.undoFile, console, {options.checkOnly, options.force});
+    return gx::runUndo(*files, *startFiles, *options.undoFile, console, gx::undoSettingsOf(options));
   }
   // A check-only run reads no key, so it leaves the terminal alone.
   std::optional<gx::TerminalSession> terminal;
@@ -49,14 +49,9 @@ int runRepair(const gx::Options& options, gx::FdConsole& console) {
   gx::KeyReader keys(*bytes, input);
   gx::SystemClock clock;
   gx::SeededRandom random;
-  gx::RunSettings settings;
-  settings.checkOnly = options.checkOnly;
+  gx::RunSettings settings = gx::runSettingsOf(options, startFiles.get());
   settings.questionsUnseen = keysFromTerminal && !gx::isTerminal(gx::kStandardOutput) &&
                              !gx::isPipe(gx::kStandardOutput);
-  if (options.undoFile) {
-    settings.journalFiles = startFiles.get();
-    settings.journalName = *options.undoFile;
-  }
   gx::RepairRun run({*files, console, keys, clock, random}, settings);
   return run.run();
 }

@@ -171,6 +171,18 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
+RunSettings runSettingsOf(const Options& options, FileSystem* journalFiles) {
+  RunSettings settings;
+  settings.checkOnly = options.checkOnly;
+  if (options.undoFile && options.action == Options::Action::kRun) {
+    settings.journalFiles = journalFiles;
+    settings.journalName = *options.undoFile;
+  }
+  return settings;
+}
+
+UndoSettings undoSettingsOf(const Options& options) { return {options.checkOnly, options.force}; }
+
 std::string helpText() {
   return "Usage: gxshpfix [OPTION]...\n"
          "Find and repair the GX4004 ships whose records disagree with the players'\n"

@@ -3,6 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+#include "repair/repair_run.h"
+#include "repair/undo_run.h"
+
 namespace gx {
 
 // What the command line asks for.
@@ -17,6 +21,11 @@ struct Options {
 };
 
 Options parseOptions(int argc, char** argv);
+
+// The settings of the run and of the undo that the command line gives: a
+// check, the journal to keep (named in journalFiles), a dry run, --force.
+RunSettings runSettingsOf(const Options& options, FileSystem* journalFiles);
+UndoSettings undoSettingsOf(const Options& options);
 
 std::string helpText();
 std::string versionText();

@@ -1,21 +1,24 @@
-// The transcript cases of tests/cases/: each folder holds a game described in
-// text (game), the keys typed (keys, if any), the program's arguments (args,
-// if any: -n, or --undo with --force or --dry-run, after which the undo's
-// transcript follows the run's in expect.out), and what the run must leave:
-// its standard output followed by its exit status (expect.out), its standard
-// error (expect.err, if any) and every byte it changed in the files
-// (expect.files: each changed field of a record by its name, the bytes
-// between the named fields by their offsets). Then a second run checks the repaired files as -n would
-// (expect.2, its standard output and exit status): what stays is what stays
-// by design, as an undeleted ship still in sector 0. Each folder is a test of
-// its own, named after it (Cases/Folder.Runs/name_with_underscores).
-// GXSHPFIX_RECORD_CASES=1 writes the expectations from the current program
-// instead, for a human to review before they are committed.
+// The transcript cases of tests/cases/. A folder holds a game described in
+// text (game), the keys typed (keys, if any), the program's command line for
+// the run (args, if any) and, where the run is to be undone, the undo's
+// (undo: --undo FILE, with -n or --force), both read by the program's own
+// option parser; and what the run must leave: its standard output followed
+// by its exit status (expect.out, the undo's after the run's), its standard
+// error (expect.err, if any), every byte it changed in the files
+// (expect.files: each changed field by its name, the bytes between the named
+// fields by their offsets), and what a check run on the files as it left
+// them prints (expect.2). Each folder is a test of its own
+// (Cases/Folder.Runs/name_with_underscores); GXSHPFIX_RECORD_CASES=1 writes
+// the expectations from the current program instead, for a human to review.
 //
-// Report and repair behaviour goes into a case folder; a unit's own edge
-// cases go into its <unit>_test.cpp.
+// What belongs in a folder: a report or a repair as the operator sees it.
+// What belongs in a unit test: a unit's own edge cases, and runs that need
+// another writer, a fault, a terminal or a clock of their own.
 
 #include <gtest/gtest.h>
+
+#include "case_folders.h"
+#include "options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,36 +201,43 @@ std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead
   } catch (const std::exception& e) {
     return "case " + name + ": game: " + e.what();
   }
-  // The case's own arguments: -n for a check; --undo for a repair with a
-  // journal, undone at once (with --force or --dry-run given to the undo).
-  std::vector<std::string> args;
-  {
-    std::istringstream words(readText(folder / "args"));
-    for (std::string word; words >> word;) args.push_back(word);
-  }
-  const auto given = [&](const char* arg) { return std::ranges::find(args, arg) != args.end(); };
-  for (const std::string& arg : args) {
-    if (arg != "-n" && arg != "--undo" && arg != "--force" && arg != "--dry-run") {
-      return "case " + name + ": args: no such argument " + arg;
+  // The run's command line and the undo's, as the program parses them; the
+  // journal and the data files are the folder's own (-C names only it).
+  std::string refused;
+  const auto commandLine = [&](const char* file) {
+    std::vector<std::string> words = {"gxshpfix"};
+    std::istringstream text(readText(folder / file));
+    for (std::string word; text >> word;) words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const Options options = parseOptions(static_cast<int>(words.size()), argv.data());
+    if (options.action == Options::Action::kUsageError) {
+      refused = "case " + name + ": " + file + ": " + options.error;
+    } else if (options.directory && *options.directory != ".") {
+      refused = "case " + name + ": " + file + ": -C names another folder than the case's own";
     }
-  }
+    return options;
+  };
+  const Options run = commandLine("args");
+  const bool undone = fs::exists(folder / "undo");
+  const Options undo = undone ? commandLine("undo") : Options{};
+  if (!refused.empty()) return refused;
+  if (run.action != Options::Action::kRun) return "case " + name + ": args: not a repair's command line";
+  if (undone && undo.action != Options::Action::kUndo) return "case " + name + ": undo: not an undo's command line";
   MemoryFileSystem files;
   putGame(files, game);
   RunOptions options;
   options.keys = readText(folder / "keys");
-  options.settings.checkOnly = given("-n");
+  options.settings = runSettingsOf(run, &files);
   options.settings.readAhead = readAhead;
-  if (given("--undo")) {
-    options.settings.journalFiles = &files;
-    options.settings.journalName = "fix.undo";
-  }
   const RunResult result = runInProcess(files, options);
   std::string out = result.out + "Exit status is " + std::to_string(result.exitStatus) + "\n";
   std::string err = result.err;
-  if (given("--undo")) {
-    const RunResult undone = undoInProcess(files, files, "fix.undo", {given("--dry-run"), given("--force")});
-    out += "--- the undo ---\n" + undone.out + "Exit status is " + std::to_string(undone.exitStatus) + "\n";
-    err += undone.err;
+  if (undone) {
+    const RunResult back = undoInProcess(files, files, *undo.undoFile, undoSettingsOf(undo));
+    out += "--- the undo ---\n" + back.out + "Exit status is " + std::to_string(back.exitStatus) + "\n";
+    err += back.err;
   }
   // The second run, on the files as the first left them: a check.
   RunOptions check;
@@ -265,10 +275,14 @@ std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead
   return differs;
 }
 
+// The folders there were when the build was configured; a new one makes the
+// build configure again (its glob is CONFIGURE_DEPENDS), so a build alone
+// finds it.
 std::vector<std::string> caseFolders() {
   std::vector<std::string> folders;
-  for (const auto& entry : fs::directory_iterator(GXSHPFIX_CASES)) {
-    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+  std::istringstream names(GXSHPFIX_CASE_NAMES);
+  for (std::string name; std::getline(names, name);) {
+    if (!name.empty() && fs::is_directory(fs::path(GXSHPFIX_CASES) / name)) folders.push_back(name);
   }
   std::sort(folders.begin(), folders.end());
   return folders;
@@ -296,6 +310,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, Folder, ::testing::ValuesIn(caseFolders()),
                          });
 
 TEST(Cases, ThereAreCases) { EXPECT_GE(caseFolders().size(), 8u); }
+
+TEST(Cases, ACommandLineTheProgramRefusesFailsTheFolderWithItsMessage) {
+  TempDir dir;
+  const fs::path copy = fs::path(dir.path()) / "undelete-changes-only-in-use";
+  fs::copy(fs::path(GXSHPFIX_CASES) / "undelete-changes-only-in-use", copy);
+  struct Case {
+    const char* file;
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"args", "--dry-run", "case undelete-changes-only-in-use: args: unrecognized option '--dry-run'"},
+      {"args", "--undo-file", "case undelete-changes-only-in-use: args: option '--undo-file' requires an argument"},
+      {"undo", "--force", "case undelete-changes-only-in-use: undo: --force goes with --undo"},
+      {"undo", "-n", "case undelete-changes-only-in-use: undo: not an undo's command line"},
+      {"args", "-C elsewhere", "case undelete-changes-only-in-use: args: -C names another folder than the case's own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    writeText(copy / c.file, c.line);
+    EXPECT_EQ(checkCase(copy, false), c.message);
+    fs::remove(copy / c.file);
+  }
+  EXPECT_EQ(checkCase(copy, false), "");
+}
 
 TEST(Cases, AByteBrokenInAnExpectationFailsNamingItsFolder) {
   TempDir dir;
