@@ -17,6 +17,16 @@ namespace {
 using fixture::Player;
 using fixture::Ship;
 
+// Ship 1, which no one owns, crowded with Ann and Bo: two questions.
+fixture::GameData crowdOfTwo() {
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  return game;
+}
+
 void expectSame(const struct termios& before, const struct termios& after) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -25,12 +35,7 @@ void expectSame(const struct termios& before, const struct termios& after) {
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture::GameData game;
-    game.shipRecords(3).playerRecords(3);
-    game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-    game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-    game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
-    game.writeTo(dir.path());
+    crowdOfTwo().writeTo(dir.path());
     session = std::make_unique<PtySession>(dir.path());
   }
 
@@ -99,11 +104,7 @@ TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
 }
 
 TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     TempDir dir;
@@ -134,11 +135,7 @@ TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
 }
 
 TEST(TerminalSignals, EverySignalThatEndsTheRunLeavesTheTerminalAsItFoundIt) {
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGIO, SIGABRT}) {
     SCOPED_TRACE(signal);
     TempDir dir;
@@ -170,11 +167,7 @@ TEST_F(TerminalTest, TheWayOutNeverWaitsForAScreenHeldWithCtrlS) {
 TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
   // The terminal hangs up right after the menu's key: whenever the ship was
   // written, standard error names it, whatever the signal that follows.
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   int written = 0;
   int named = 0;
   for (int attempt = 0; attempt < 6; ++attempt) {
@@ -212,11 +205,7 @@ TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
 TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
   // gxshpfix | tee: the question waits in the pipe, unread; a key typed
   // blind then is typed ahead, and forgotten once the pipe has shown it.
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   TempDir dir;
   game.writeTo(dir.path());
   PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
@@ -233,11 +222,7 @@ TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing
 }
 
 TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   {
     // gxshpfix 2>&1 | tee: both streams a pipe; the terminal marks pastes all
     // the same, and a paste is one refused key.

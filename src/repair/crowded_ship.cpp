@@ -1,16 +1,25 @@
+// The crowded-ship fix, and the new ship from a standard template that it
+// gives each occupant who accepts.
+
+#include <cmath>
 #include <cstdint>
 
-#include "repair/repair_run.h"
+#include "data/new_ship_write.h"
+#include "platform/signals.h"
+#include "repair/choice_prompt.h"
+#include "repair/name_tables.h"
 #include "repair/report_line.h"
+#include "repair/search.h"
 #include "text/formatters.h"
+#include "text/run_failure.h"
+#include "text/stamp.h"
 
 namespace gx {
 
 // Offers every active occupant of the ship in hand who may not stay aboard a
 // new ship of his own. The ship in hand itself is never written: its active
 // occupants keep its number from being free.
-void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants,
-                               GameScan& scan) {
+void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
   for (const std::int32_t p : activeOccupants) {
     const PlayerInHand now = readPlayerStatus(p);
     const PlayerRecord& player = now.record;
@@ -25,12 +34,12 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
       printCannotFix(player.name(), "*** The player is in sector 0, where a new ship would count as deleted ***");
       continue;
     }
-    const std::int32_t shipNumber = scan.freeShips.lowest();
+    const std::int32_t shipNumber = scan_.freeShips.lowest();
     if (shipNumber == 0) {
       printCannotFix(player.name(), kNoShipRecords);
       continue;
     }
-    if (cannotWrite({&*shipFile_, &*playerFile_}, player.name())) continue;
+    if (cannotWrite({&shipFile_, &playerFile_}, player.name())) continue;
     // Nor is he asked when, with the game going on, the records as they are
     // now no longer give him a new ship.
     if (!noNewShipReason(i, p, now).empty()) continue;
@@ -38,18 +47,18 @@ void RepairRun::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span
     ReportLine(console_).text("Do you want to give ").name(player.name()).text(" a new ship? (Y/N) ").send();
     const char key = readChoice("YN");
     echoAnswer(key);
-    if (key == 'Y') giveNewShip(i, p, shipNumber, scan);
+    if (key == 'Y') giveNewShip(i, p, shipNumber);
   }
 }
 
-std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player) {
+std::string Search::noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player) {
   if (!player.status.isActive()) return "he is no longer an active player";
   if (player.record.shipNumber() != i) {
     return "he is no longer aboard ship " + numberText(i) + " but aboard ship " + numberText(player.record.shipNumber());
   }
   if (player.record.sector() == 0) return "he is in sector 0 now, where a new ship would count as deleted";
   ShipRecord ship;
-  shipFile_->readRecord(i, ship.bytes());
+  shipFile_.readRecord(i, ship.bytes());
   if (ship.isPrivatelyOwned() && ship.owner() == p) return "he owns ship " + numberText(i) + " now";
   if (ship.isCorporateOwned() && ship.sector() == player.record.sector()) {
     return "he is in the sector of the corporation's ship " + numberText(i) + " now";
@@ -57,29 +66,166 @@ std::string RepairRun::noNewShipReason(std::int32_t i, std::int32_t p, const Pla
   return "";
 }
 
-void RepairRun::printCannotFix(std::span<const std::uint8_t> name, std::string_view reason) {
+void Search::printCannotFix(std::span<const std::uint8_t> name, std::string_view reason) {
   printLine();
   ReportLine(console_).text("*** Cannot fix ship belonging to ").name(name).text(" ***").end();
   printLine(reason);
 }
 
-std::int32_t RepairRun::numberPastTheGamesAppend(FreeShips& freeShips, std::span<const std::int32_t> aboardNoShip) {
+std::int32_t Search::numberPastTheGamesAppend() {
   // Where the game appended ships since the scan, the number just beyond the
   // file's end is free, as the one beyond the end at the scan was; the run's
   // own append makes no number free.
-  const std::uint64_t length = shipFile_->fileLength();
+  const std::uint64_t length = shipFile_.fileLength();
   if (length % ShipRecord::kLength != 0) return 0;
   const std::uint64_t beyond = length / ShipRecord::kLength;
   if (beyond > static_cast<std::uint64_t>(INT32_MAX)) return 0;
   const auto n = static_cast<std::int32_t>(beyond);
-  if (!freeShips.mayOpenPastEnd(n)) return 0;
+  if (!scan_.freeShips.mayOpenPastEnd(n)) return 0;
   // Nor may an active player be aboard it.
-  for (const std::int32_t p : aboardNoShip) {
+  for (const std::int32_t p : scan_.aboardNoShip) {
     const PlayerInHand player = readPlayerStatus(p);
     if (player.status.isActive() && player.record.shipNumber() == n) return 0;
   }
-  freeShips.openPastEnd(n);
+  scan_.freeShips.openPastEnd(n);
   return n;
+}
+
+namespace {
+
+struct ShipTemplate {
+  char key;
+  const char* menuLine;
+  const char* fixedName;  // nullptr: the default name
+  ShipRecord::Template fields;
+};
+
+// classCode, specLongA, specLongB, specByteA, specByteB
+constexpr ShipTemplate kTemplates[] = {
+    {'1', " 1 - Give player a standard Merchant Cruiser", nullptr, {1, 0, 30, 20, 0}},
+    {'2', " 2 - Give player a standard *** Escape Pod ***", "Galileo", {0, 30, 1, 1, 1}},
+    {'3', " 3 - Give player a standard Scout Maurader", nullptr, {2, 0, 30, 10, 0}},
+};
+
+// The number of makers a new ship is drawn from: codes 0 to 26.
+constexpr int kMakerChoices = 27;
+
+// The new ship's record: the template's standard ship with its creation
+// stamp, named for the counter (or by the template's own name), owned by
+// player p and placed in his sector, of the maker that draw (a uniform number
+// in [0, 1)) picks.
+ShipRecord buildNewShip(const ShipTemplate& chosen, std::int32_t counter, std::int32_t p, std::uint16_t sector,
+                        std::span<const std::uint8_t> stamp, double draw) {
+  ShipRecord ship;
+  ship.setName(chosen.fixedName != nullptr ? std::string(chosen.fixedName) : "GX Bug Fix #" + numberText(counter));
+  ship.makeStandardShip(chosen.fields, stamp);
+  ship.setOwner(static_cast<std::int16_t>(p));
+  ship.setSector(sector);
+  const int maker = static_cast<int>(std::floor(kMakerChoices * draw));
+  ship.setMakerCode(static_cast<std::uint8_t>(maker < 0 ? 0 : maker >= kMakerChoices ? kMakerChoices - 1 : maker));
+  return ship;
+}
+
+}  // namespace
+
+char Search::askShipTemplate() {
+  for (const ShipTemplate& t : kTemplates) printLine(t.menuLine);
+  print("Select: ");
+  const char key = readChoice("123");
+  echoAnswer(key);
+  return key;
+}
+
+std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber) {
+  ++newShipCounter_;
+  const ShipTemplate& chosen = kTemplates[askShipTemplate() - '1'];
+
+  // The game may have moved on while the questions waited: the player is
+  // read again, and the new ship built and written from what he is now.
+  const PlayerInHand player = readPlayerStatus(p);
+  // Said in the report, so that a log of the session shows it too.
+  const std::string name = player.record.isEmpty() ? "player " + numberText(p) : nameText(player.record.name());
+  const auto noNewShip = [&](const std::string& why) { printLine("*** No new ship for " + name + ": " + why + " ***"); };
+  if (const std::string why = noNewShipReason(i, p, player); !why.empty()) {
+    noNewShip(why);
+    return 0;
+  }
+
+  const Stamp stamp = timeDateStamp(platform_.clock.now());
+  const ShipRecord ship =
+      buildNewShip(chosen, newShipCounter_, p, player.record.sector(), stamp, platform_.random.uniform());
+
+  {
+    // The new ship and the player's move onto it are one change: no signal
+    // may end the run between the two writes, and should the player's write
+    // fail, the ship is taken back, so that no ship is left without its
+    // player.
+    SignalHold hold;
+    NewShipWrite write(shipFile_, playerFile_, p);
+    // Every line of a change is sent within its hold: a signal never ends
+    // the run with a write made and not said.
+    const auto noNewShipSent = [&](const std::string& why) {
+      noNewShip(why);
+      sendConsole(console_);
+    };
+    try {
+      write.checkWritable(shipNumber);
+      // The free record is read again too: another writer may have put a
+      // ship there. Then the next free number is taken.
+      for (;;) {
+        const NewShipWrite::ShipWritten written = write.writeShip(shipNumber, ship);
+        if (written == NewShipWrite::ShipWritten::kYes) break;
+        scan_.freeShips.take(shipNumber);
+        if (written == NewShipWrite::ShipWritten::kOverwritten) {
+          // The record is the other writer's now, and he is not moved onto it.
+          noNewShipSent("another writer wrote into ship record " + numberText(shipNumber) +
+                        " right after the new ship was written there, so it was left to him");
+          return 0;
+        }
+        console_.error("ship " + numberText(shipNumber) +
+                       (written == NewShipWrite::ShipWritten::kTaken ? " was taken by another writer since the scan"
+                                                                     : " lies past the ship file's end now") +
+                       "; looking further");
+        shipNumber = scan_.freeShips.lowest();
+        // Asked only here, where a new ship is written: where the game
+        // appended meanwhile, the number past its ship is free.
+        if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
+        if (shipNumber == 0) {
+          printCannotFix(player.record.name(), kNoShipRecords);
+          return 0;
+        }
+      }
+      // The ship is durable, which takes its time: the player is judged once
+      // more, right before his write (and after its journal entry), and the
+      // ship taken back when he no longer needs it, so that no ship is left
+      // without its player.
+      const PlayerInHand now = readPlayerStatus(p);
+      std::string why = noNewShipReason(i, p, now);
+      const auto stillNeeds = [&](const PlayerRecord& record) {
+        why = noNewShipReason(i, p, playerInHand(record));
+        return why.empty();
+      };
+      if (!why.empty() || !write.movePlayer(now.record, stillNeeds)) {
+        if (why.empty()) why = "ship record " + numberText(shipNumber) + " changed before he could be moved onto it";
+        const std::string takenBack = write.takeBackShip();
+        ShipRecord left;
+        shipFile_.readRecord(shipNumber, left.bytes());
+        if (!left.isFree()) scan_.freeShips.take(shipNumber);
+        noNewShipSent(why + "; " + takenBack);
+        return 0;
+      }
+    } catch (const RunFailure& failure) {
+      throw RunFailure(write.takeBackAfter(failure));
+    }
+    scan_.freeShips.built(shipNumber);
+    // Reported only once both records are durable, and always once they are.
+    reportWritten({"Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
+                       className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ",
+                   "You can use GXEDIT to edit this ship or restore it to its original specs."},
+                  "the new ship " + numberText(shipNumber) + " and player " + numberText(p) +
+                      "'s move onto it were written");
+  }
+  return shipNumber;
 }
 
 }  // namespace gx

@@ -7,6 +7,7 @@
 #include "text/counted_text.h"
 #include "platform/process.h"
 #include "repair/exit_status.h"
+#include "repair/search.h"
 #include "repair/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
@@ -94,26 +95,28 @@ int RepairRun::runSteps() {
 
   // Nothing has been written since the counts were taken, so they hold.
   printLine("Searching for problems ...");
-  searchProblems(scan);
-  reportPlayersAboardNoShip(scan);
+  Search search({*corpFile_, *shipFile_, *playerFile_}, platform_, settings_.checkOnly, std::move(scan));
+  search.searchProblems();
+  search.reportPlayersAboardNoShip();
+  const SearchTally& tally = search.tally();
 
-  if (problemCount_ == 0) printLine("No problems found");
+  if (tally.problems == 0) printLine("No problems found");
   printLine();
   printLine("GXSHPFIX Ended");
   sendConsole(console_);
   const auto notOffered = [](std::int64_t count, const std::string& one, const std::string& many) {
     return count == 1 ? "1 repair was not offered: " + one : std::to_string(count) + " repairs were not offered: " + many;
   };
-  if (repairsNotOffered_ > 0) {
-    console_.error(notOffered(repairsNotOffered_, "a data file it writes can only be read",
+  if (tally.notOffered > 0) {
+    console_.error(notOffered(tally.notOffered, "a data file it writes can only be read",
                               "data files they write can only be read"));
   }
-  if (repairsNotWhole_ > 0) {
-    console_.error(notOffered(repairsNotWhole_, "the ship record it writes is not whole in " + shipFile_->name(),
+  if (tally.notWhole > 0) {
+    console_.error(notOffered(tally.notWhole, "the ship record it writes is not whole in " + shipFile_->name(),
                               "the ship records they write are not whole in " + shipFile_->name()));
   }
-  if (repairsNotOffered_ > 0 || repairsNotWhole_ > 0) return kExitFailure;
-  return settings_.checkOnly && problemCount_ > 0 ? kExitProblemsLeft : kExitOk;
+  if (tally.notOffered > 0 || tally.notWhole > 0) return kExitFailure;
+  return settings_.checkOnly && tally.problems > 0 ? kExitProblemsLeft : kExitOk;
 }
 
 JournalGame RepairRun::gameOf(const DataFileNames& names) {
@@ -172,19 +175,6 @@ void RepairRun::openFiles(const DataFileNames& names) {
   }
 }
 
-void RepairRun::reportWritten(std::initializer_list<std::string> lines, const std::string& written) {
-  try {
-    for (const std::string& line : lines) printLine(line);
-    sendConsole(console_);
-  } catch (const RunFailure& failure) {
-    // Said here, within the repair's hold: the hang-up that failed the
-    // report ends the run with its signal as soon as the hold ends.
-    const std::string message = std::string(failure.what()) + "; " + written + " all the same";
-    console_.error(message);
-    throw SaidFailure(message);
-  }
-}
-
 void RepairRun::warnReadOnlyFiles() {
   if (settings_.checkOnly) return;
   for (const DataFile* file : {&*shipFile_, &*playerFile_}) {
@@ -193,23 +183,6 @@ void RepairRun::warnReadOnlyFiles() {
                      "): the repairs that write it are reported, not offered");
     }
   }
-}
-
-bool RepairRun::cannotWrite(std::initializer_list<const DataFile*> files, std::span<const std::uint8_t> playerName) {
-  if (settings_.checkOnly) return false;
-  for (const DataFile* file : files) {
-    if (file->writeRefusal() == 0) continue;
-    const std::string reason = "*** Cannot fix: " + file->name() + " cannot be written ***";
-    if (!playerName.empty()) {
-      printCannotFix(playerName, reason);
-    } else {
-      printLine();
-      printLine(reason);
-    }
-    ++repairsNotOffered_;
-    return true;
-  }
-  return false;
 }
 
 GameCounts RepairRun::takeCounts() {
@@ -244,29 +217,10 @@ GameCounts RepairRun::takeCounts() {
   return {static_cast<std::int32_t>(std::min<std::int64_t>(ships, kLargestCount)), static_cast<std::int32_t>(players)};
 }
 
-char RepairRun::readChoice(std::string_view allowed) {
-  // A check-only run answers every question N, and so never reaches the menu.
-  if (settings_.checkOnly) return 'N';
-  const char key = gx::readChoice(allowed, platform_.keys, console_);
-  // The game goes on while a question waits: nothing read ahead before it
-  // is read after it.
-  for (DataFile* file : {&*corpFile_, &*shipFile_, &*playerFile_}) file->dropBlock();
-  return key;
-}
-
-void RepairRun::echoAnswer(char key) {
-  const char answer[] = {key};
-  printLine(std::string_view(answer, 1));
-  // The console is the only record of a run: the answer is on it before the
-  // write it allows, or the run stops here with nothing written for it.
-  sendConsole(console_);
-}
-
 void RepairRun::printLine(std::string_view text) {
   console_.print(text);
   console_.print(kEndOfLine);
 }
 
-std::string RepairRun::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }
 
 }  // namespace gx

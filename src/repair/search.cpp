@@ -6,7 +6,7 @@
 #include "data/owner_code.h"
 #include "platform/signals.h"
 #include "repair/name_tables.h"
-#include "repair/repair_run.h"
+#include "repair/search.h"
 #include "repair/report_line.h"
 #include "repair/choice_prompt.h"
 #include "text/formatters.h"
@@ -22,23 +22,32 @@ constexpr const char* kErrorDeleted = "ERROR: This ship is deleted but has an ac
 
 }  // namespace
 
-void RepairRun::searchProblems(GameScan& scan) {
-  for (std::int32_t i = 1; i <= scan.counts.ships; ++i) judgeShip(i, scan);
+Search::Search(SearchFiles files, Platform platform, bool checkOnly, GameScan scan)
+    : corpFile_(files.corps),
+      shipFile_(files.ships),
+      playerFile_(files.players),
+      platform_(platform),
+      console_(platform.console),
+      checkOnly_(checkOnly),
+      scan_(std::move(scan)) {}
+
+void Search::searchProblems() {
+  for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) judgeShip(i);
 }
 
-void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
+void Search::judgeShip(std::int32_t i) {
   // A ship this run built is consistent by construction: its owner is the
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
-  if (scan.freeShips.builtThisRun(i)) return;
+  if (scan_.freeShips.builtThisRun(i)) return;
   // Read ahead: what is decided on is read again right before its write.
   ShipRecord ship;
-  shipFile_->readAhead(i, ship.bytes());
+  shipFile_.readAhead(i, ship.bytes());
   if (ship.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
-  const OccupancyList list = scan.occupancy[i];
+  const OccupancyList list = scan_.occupancy[i];
 
   // All three problems are decided here, once, before anything is printed or repaired.
   const bool notOccupiedByOwner =
@@ -52,7 +61,7 @@ void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   std::int32_t* const active = occupants > few.size() ? many.data() : few.data();
   std::size_t activeCount = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (readPlayerStatusAhead(*playerFile_, list[k]).status.isActive()) active[activeCount++] = list[k];
+    if (readPlayerStatusAhead(playerFile_, list[k]).status.isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
   const bool crowded = activeOccupantList.size() > 1;
@@ -62,42 +71,42 @@ void RepairRun::judgeShip(std::int32_t i, GameScan& scan) {
   printReport(i, ship, list);
   if (notOccupiedByOwner) {
     printLine(kErrorNotOwner);
-    ++problemCount_;
+    ++tally_.problems;
   }
   if (crowded) {
     printLine(kErrorCrowded);
-    ++problemCount_;
-    fixCrowdedShip(i, ship, activeOccupantList, scan);
+    ++tally_.problems;
+    fixCrowdedShip(i, ship, activeOccupantList);
   }
   if (deletedWithPlayer) {
     printLine(kErrorDeleted);
-    ++problemCount_;
-    offerUndelete(i, ship, scan.freeShips);
+    ++tally_.problems;
+    offerUndelete(i, ship);
   }
 }
 
-void RepairRun::reportPlayersAboardNoShip(const GameScan& scan) {
-  for (const std::int32_t p : scan.aboardNoShip) {
+void Search::reportPlayersAboardNoShip() {
+  for (const std::int32_t p : scan_.aboardNoShip) {
     // Judged again on the files as they are now: the game may have moved
     // him, or written his ship, while the search's questions waited.
     const PlayerInHand player = readPlayerStatus(p);
     if (!player.status.isActive()) continue;
     const std::int32_t s = player.record.shipNumber();
     if (s == 0) continue;
-    if (s <= scan.counts.ships) {
+    if (s <= scan_.counts.ships) {
       ShipRecord ship;
-      shipFile_->readRecord(s, ship.bytes());
+      shipFile_.readRecord(s, ship.bytes());
       if (!ship.isEmpty()) continue;
     }
     printLine();
     printLine("Player " + numberText(p) + ": " + nameText(player.record.name()) + " in sector " +
               numberText(player.record.sector()));
     printLine("ERROR: This player is aboard ship " + numberText(s) + ", which holds no ship");
-    ++problemCount_;
+    ++tally_.problems;
   }
 }
 
-void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list) {
+void Search::printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list) {
   printLine();
   ReportLine line(console_);
   line.text("Ship ").number(i).text(": ").name(ship.name()).text(" (");
@@ -114,21 +123,21 @@ void RepairRun::printReport(std::int32_t i, const ShipRecord& ship, OccupancyLis
   }
 }
 
-void RepairRun::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
+void Search::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
   const std::int16_t code = static_cast<std::int16_t>(c);
   switch (ownerKind(code)) {
     case OwnerKind::kNobody:
       line.text("No one").end();
       break;
     case OwnerKind::kPlayer: {
-      const PlayerInHand player = readPlayerStatusAhead(*playerFile_, c);
+      const PlayerInHand player = readPlayerStatusAhead(playerFile_, c);
       printPlayerLine(line, c, player.record, player.status);
       break;
     }
     case OwnerKind::kCorporation: {
       const int k = corporationNumber(code);
       CorpRecord corp;
-      corpFile_->readAhead(k, corp.bytes());
+      corpFile_.readAhead(k, corp.bytes());
       line.name(corp.name()).text(" (Corp #").number(k).text(")").end();
       break;
     }
@@ -139,7 +148,7 @@ void RepairRun::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
   }
 }
 
-void RepairRun::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
+void Search::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
   line.name(player.name()).text(" (#").number(p).text(") ");
   if (status.deleted) line.text("<<DELETED>> ");
   if (status.shipDestroyed) {
@@ -150,19 +159,19 @@ void RepairRun::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRe
   line.end();
 }
 
-void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeShips) {
+void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
   // A record that the file's end cuts short may be an append under way, of
   // the game's: it is never written.
   const auto whole = [i](std::uint64_t fileLength) {
     return recordOffset(i, ShipRecord::kLength) + ShipRecord::kLength <= fileLength;
   };
-  if (!whole(shipFile_->fileLength())) {
+  if (!whole(shipFile_.fileLength())) {
     printLine();
-    printLine("*** Cannot fix: ship " + numberText(i) + " is not whole in " + shipFile_->name() + " ***");
-    if (!settings_.checkOnly) ++repairsNotWhole_;
+    printLine("*** Cannot fix: ship " + numberText(i) + " is not whole in " + shipFile_.name() + " ***");
+    if (!checkOnly_) ++tally_.notWhole;
     return;
   }
-  if (cannotWrite({&*shipFile_})) return;
+  if (cannotWrite({&shipFile_})) return;
   printLine();
   print("Do you want to undelete this ship record? (Y/N) ");
   const char key = readChoice("YN");
@@ -172,7 +181,7 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeSh
   // repair is decided on the record as it is now.
   constexpr std::string_view kChanged = "*** Not undeleted: the record changed since it was reported, and was left alone ***";
   ShipRecord now;
-  shipFile_->readRecord(i, now.bytes());
+  shipFile_.readRecord(i, now.bytes());
   if (!std::ranges::equal(now.bytes(), ship.bytes())) {
     printLine(kChanged);
     return;
@@ -196,7 +205,7 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeSh
     ShipRecord afterwards;
     DataFile::Written written;
     try {
-      written = shipFile_->write(i, ship.bytes(), undeleted.bytes(), asReported, afterwards.bytes());
+      written = shipFile_.write(i, ship.bytes(), undeleted.bytes(), asReported, afterwards.bytes());
     } catch (const WrittenThenFailed& failure) {
       throw RunFailure(std::string(failure.what()) + "; ship " + numberText(i) + " was undeleted all the same");
     }
@@ -205,9 +214,64 @@ void RepairRun::offerUndelete(std::int32_t i, ShipRecord ship, FreeShips& freeSh
       sendConsole(console_);
       return;
     }
-    freeShips.take(i);
+    scan_.freeShips.take(i);
     reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");
   }
+}
+
+void Search::reportWritten(std::initializer_list<std::string> lines, const std::string& written) {
+  try {
+    for (const std::string& line : lines) printLine(line);
+    sendConsole(console_);
+  } catch (const RunFailure& failure) {
+    // Said here, within the repair's hold: the hang-up that failed the
+    // report ends the run with its signal as soon as the hold ends.
+    const std::string message = std::string(failure.what()) + "; " + written + " all the same";
+    console_.error(message);
+    throw SaidFailure(message);
+  }
+}
+
+bool Search::cannotWrite(std::initializer_list<const DataFile*> files, std::span<const std::uint8_t> playerName) {
+  if (checkOnly_) return false;
+  for (const DataFile* file : files) {
+    if (file->writeRefusal() == 0) continue;
+    const std::string reason = "*** Cannot fix: " + file->name() + " cannot be written ***";
+    if (!playerName.empty()) {
+      printCannotFix(playerName, reason);
+    } else {
+      printLine();
+      printLine(reason);
+    }
+    ++tally_.notOffered;
+    return true;
+  }
+  return false;
+}
+
+char Search::readChoice(std::string_view allowed) {
+  // A check-only run answers every question N, and so never reaches the menu.
+  if (checkOnly_) return 'N';
+  const char key = gx::readChoice(allowed, platform_.keys, console_);
+  // The game goes on while a question waits: nothing read ahead before it
+  // is read after it.
+  for (DataFile* file : {&corpFile_, &shipFile_, &playerFile_}) file->dropBlock();
+  return key;
+}
+
+void Search::echoAnswer(char key) {
+  const char answer[] = {key};
+  printLine(std::string_view(answer, 1));
+  // The console is the only record of a run: the answer is on it before the
+  // write it allows, or the run stops here with nothing written for it.
+  sendConsole(console_);
+}
+
+std::string Search::nameText(std::span<const std::uint8_t> field) { return console_.showName(fieldText(field)); }
+
+void Search::printLine(std::string_view text) {
+  console_.print(text);
+  console_.print(kEndOfLine);
 }
 
 }  // namespace gx

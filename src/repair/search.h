@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/corp_record.h"
+#include "data/data_file.h"
+#include "data/player_record.h"
+#include "data/ship_record.h"
+#include "platform/platform.h"
+#include "repair/scan.h"
+
+namespace gx {
+
+class ReportLine;
+
+// The data files the search reads, and writes (ships and players).
+struct SearchFiles {
+  DataFile& corps;
+  DataFile& ships;
+  DataFile& players;
+};
+
+// What the search found and did, for the run's end.
+struct SearchTally {
+  std::int64_t problems = 0;
+  // Repairs not offered since a data file they write can only be read.
+  std::int64_t notOffered = 0;
+  // Undeletes not offered since the ship's record is not whole in its file.
+  std::int64_t notWhole = 0;
+};
+
+// How the console's lines end, the game's way.
+inline constexpr std::string_view kEndOfLine = "\r\n";
+inline constexpr std::string_view kNoShipRecords = "*** No ship records are available ***";
+
+// The search of one game, as the scans found it: for each ship number in
+// turn, judge the ship, print its report and offer its repairs, asking
+// through the platform's console and keys (none read in a check). It owns the
+// free records, the tally and the count of new ships. Defined in search.cpp
+// (the judgement, the reports, the undelete) and crowded_ship.cpp (the
+// crowded ship and the new ships it gives).
+class Search {
+ public:
+  Search(SearchFiles files, Platform platform, bool checkOnly, GameScan scan);
+
+  // Judges every ship the scan visited, and offers its repairs.
+  void searchProblems();
+  // Every active player the scan found aboard a ship number that holds no
+  // ship and still is, as the files stand after the search's repairs.
+  void reportPlayersAboardNoShip();
+  const SearchTally& tally() const { return tally_; }
+
+ private:
+  // search.cpp
+  void judgeShip(std::int32_t i);
+  void printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list);
+  // The rest of the line begun in line, for owner or occupant c, and its end.
+  void printOwnerOrOccupant(ReportLine& line, std::int32_t c);
+  void printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status);
+  // Undeletes ship i (as reported) on the operator's Y; it is then no
+  // longer free.
+  void offerUndelete(std::int32_t i, ShipRecord ship);
+  // Prints the lines that report a repair just written, and sends them,
+  // within the repair's signal hold; when they cannot be sent, the failure
+  // names what was written (written: "ship 2 was undeleted", say), said on
+  // standard error within the hold.
+  void reportWritten(std::initializer_list<std::string> lines, const std::string& written);
+  // In place of a question whose repair writes these files: when one of them
+  // can only be read, says so in the report (for the new ship of the player
+  // whose name field this is, when one is given), counts the repair as not
+  // offered, and returns true.
+  bool cannotWrite(std::initializer_list<const DataFile*> files, std::span<const std::uint8_t> playerName = {});
+  PlayerInHand readPlayerStatus(std::int32_t p) { return gx::readPlayerStatus(playerFile_, p); }
+  // Prints text and ends the line.
+  void printLine(std::string_view text = {});
+  void print(std::string_view text) { console_.print(text); }
+  // The answer to a question: a key, or N in a check.
+  char readChoice(std::string_view allowed);
+  // Prints the answer to a question and ends its line, and makes sure it
+  // reached standard output.
+  void echoAnswer(char key);
+  std::string nameText(std::span<const std::uint8_t> field);
+
+  // crowded_ship.cpp
+  // Offers each active occupant of crowded ship i who may not stay aboard a
+  // new ship in the lowest free record.
+  // REQUIRES: activeOccupants are the ship's active players, in increasing number.
+  void fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
+  // The number just beyond the ship file's end as it is now, opened in the
+  // free records, where the game appended since the scan and no active
+  // player (of those aboard no ship, the only ones who can be) is aboard it;
+  // else 0. Asked when a new ship's number is taken, not for every occupant.
+  std::int32_t numberPastTheGamesAppend();
+  // An occupant who gets no new ship: the line naming him, then the reason.
+  void printCannotFix(std::span<const std::uint8_t> name, std::string_view reason);
+  // Why player p (as he is now, in player) needs no new ship off ship i any
+  // more, judged on ship i's record as it is now: he left it or is no
+  // longer active, stands in sector 0, or may stay aboard now (he became its
+  // owner, or entered the sector of a corporation's ship). Empty when he
+  // still needs one.
+  std::string noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player);
+  // Builds player p, of crowded ship i, a new ship in the free record
+  // shipNumber (or the next one free, should another writer have filled it
+  // meanwhile) and moves him onto it: both records, or neither. Decided on
+  // the records as they are at the moment of writing. Returns the number of
+  // the ship written, marked built in the free records, or 0 when none was.
+  std::int32_t giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber);
+  // The menu of standard ships: the key of the one chosen, '1' to '3'.
+  char askShipTemplate();
+
+  DataFile& corpFile_;
+  DataFile& shipFile_;
+  DataFile& playerFile_;
+  Platform platform_;
+  Console& console_;
+  bool checkOnly_;
+  GameScan scan_;
+  SearchTally tally_;
+  std::int32_t newShipCounter_ = 0;
+};
+
+}  // namespace gx
