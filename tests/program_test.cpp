@@ -225,6 +225,10 @@ TEST(ExitStatuses, EveryPlaceThatListsThemListsTheReadmesTable) {
                                      std::regex("^  [0-9]"));
   windows.insert(131);
   EXPECT_EQ(windows, table);
+  std::set<int> manual = statusesIn(section(sourceText("packaging/windows/MANUAL.txt"), "Exit status", "In a batch"),
+                                    std::regex("^  [0-9]"));
+  manual.insert(131);
+  EXPECT_EQ(manual, table);
   EXPECT_EQ(statusesIn(sourceText("docs/DEVELOPERS.md"), std::regex("^\\| [0-9]+ \\|")), std::set<int>{});
 }
 
