@@ -284,7 +284,7 @@ class WindowsConsole : public ::testing::Test {
   static bool available() {
     return std::getenv("GXSHPFIX_WINDOWS_EXE") != nullptr && std::getenv("GXSHPFIX_WINE") != nullptr;
   }
-  static std::unique_ptr<PtySession> start(const TempDir& dir) {
+  static std::unique_ptr<PtySession> start(const TempDir& dir, const std::vector<std::string>& args = {}) {
     fixture::GameData game;
     game.shipRecords(3).playerRecords(3);
     game.add(Ship{.number = 1, .name = "Ghost", .owner = 1, .sector = 0, .inUse = 0});
@@ -293,7 +293,7 @@ class WindowsConsole : public ::testing::Test {
     PtyStart how;
     how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
     how.errorFile = dir.file("err");
-    return std::make_unique<PtySession>(dir.path(), std::vector<std::string>{}, std::vector<std::string>{"WINEDEBUG=-all"}, how);
+    return std::make_unique<PtySession>(dir.path(), args, std::vector<std::string>{"WINEDEBUG=-all"}, how);
   }
 };
 
@@ -339,16 +339,19 @@ TEST_F(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
 TEST_F(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
   if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   TempDir dir;
-  const std::unique_ptr<PtySession> started = WindowsConsole::start(dir);
+  // With a journal, which records no write when Ctrl-C comes, and goes.
+  const std::unique_ptr<PtySession> started = WindowsConsole::start(dir, {"--undo-file", "fix.undo"});
   PtySession& session = *started;
   const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
   ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("fix.undo")));
   ::usleep(300000);
   session.type("\x03");
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), ships);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fix.undo"))) << "a journal of no write";
   expectSame(session.before(), session.now());
 }
 

@@ -3,6 +3,8 @@
 // The console's Ctrl-C, Ctrl-Break and close events, which end the run as
 // SIGINT, SIGTERM and SIGHUP do on POSIX. For the Windows side only.
 
+#include <windows.h>
+
 namespace gx::windows {
 
 // Installs the handler, once: while a SignalHold lives, an event waits for
@@ -10,5 +12,9 @@ namespace gx::windows {
 void installCtrlHandler();
 // What puts the console back as the operator had it; nullptr for nothing.
 void setConsoleRestore(void (*restore)());
+// The open file (opened with DELETE access) that an event ending the run
+// removes, as the program ends: a journal that records no write; nullptr for
+// none.
+void setRemovedOnCtrl(HANDLE file);
 
 }  // namespace gx::windows

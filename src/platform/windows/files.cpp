@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows/ctrl.h"
 #include "platform/windows/wide.h"
 
 namespace gx {
@@ -242,12 +243,20 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
-    HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    // With DELETE, so that the Ctrl-C handler can have a journal that
+    // records no write removed as the program ends.
+    HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
     *file = std::make_unique<WindowsFile>(h, 0);
+    created_ = {name, h};
     return 0;
   }
+
+  void removeIfKilled(const std::string& name) override {
+    windows::setRemovedOnCtrl(created_.first == name ? created_.second : nullptr);
+  }
+  void keepIfKilled() override { windows::setRemovedOnCtrl(nullptr); }
 
   int removeFile(const std::string& name) override {
     return ::DeleteFileW(path(name).c_str()) ? 0 : fromWindows(::GetLastError());
@@ -328,6 +337,7 @@ class WindowsFileSystem : public FileSystem {
 
   std::wstring dir_;
   std::vector<std::pair<std::wstring, HANDLE>> locks_;  // the mutexes held, by name
+  std::pair<std::string, HANDLE> created_{"", nullptr};  // the file made last, and its handle
 };
 
 }  // namespace

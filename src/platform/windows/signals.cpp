@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<int> gHeld{0};
 std::atomic<void (*)()> gRestore{nullptr};
+std::atomic<HANDLE> gRemoved{nullptr};
 
 // The exit status for each event: the status a shell gives for the POSIX
 // signal that the event stands for (128 + SIGINT, SIGTERM, SIGHUP), so that a
@@ -30,6 +31,11 @@ UINT exitStatusFor(DWORD event) {
 BOOL WINAPI onCtrl(DWORD event) {
   while (gHeld.load() > 0) ::Sleep(5);
   if (void (*restore)() = gRestore.load()) restore();
+  if (HANDLE file = gRemoved.load()) {
+    // Deleted when its last handle closes, as the process ends.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+  }
   ::ExitProcess(exitStatusFor(event));
 }
 
@@ -43,6 +49,8 @@ void installCtrlHandler() {
 }
 
 void setConsoleRestore(void (*restore)()) { gRestore.store(restore); }
+
+void setRemovedOnCtrl(HANDLE file) { gRemoved.store(file); }
 
 }  // namespace windows
 
