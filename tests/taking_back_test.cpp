@@ -21,9 +21,9 @@ using fixture::Player;
 using fixture::Ship;
 using Operation = FaultyFileSystem::Operation;
 
-constexpr std::size_t kShip = 156;
-constexpr std::size_t kPlayer = 1426;
-constexpr std::size_t kShipNumber = 1418;
+constexpr std::size_t kShipBytes = 156;
+constexpr std::size_t kPlayerBytes = 1426;
+constexpr std::size_t kShipNumberAt = 1418;
 
 // A crowd on ship 1 (Altair, its owner, and Rigel, player 2); ship 2 deleted
 // with Vega aboard; ship 3 an empty record, 4 the number past the end.
@@ -40,7 +40,7 @@ fixture::GameData crowdAndWreck() {
 
 // A ship of the game's own.
 Bytes theirs() {
-  Bytes ship(kShip, 0x33);
+  Bytes ship(kShipBytes, 0x33);
   ship[0] = 5;
   ship[88] = 1;
   return ship;
@@ -54,7 +54,7 @@ void gameWrites(MemoryFileSystem& files, const char* name, std::size_t at, const
 }
 
 // Rigel moved off ship 1 by the game, onto no ship.
-void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * kPlayer + kShipNumber, {0}); }
+void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {0}); }
 
 // A run in memory, its files (and its journal j, when kept) reached through
 // a layer that lets the game act right before any operation.
@@ -80,10 +80,10 @@ class TakingBack : public ::testing::Test {
       return error;
     });
   }
-  Bytes ship(int n) const { return fixture::recordOf(files.get("GXSHIP.DAT"), n, kShip); }
-  Bytes player(int n) const { return fixture::recordOf(files.get("GXUSER.DAT"), n, kPlayer); }
-  Bytes shipWas(int n) const { return fixture::recordOf(game.shipFile, n, kShip); }
-  Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, kPlayer); }
+  Bytes ship(int n) const { return fixture::recordOf(files.get("GXSHIP.DAT"), n, kShipBytes); }
+  Bytes player(int n) const { return fixture::recordOf(files.get("GXUSER.DAT"), n, kPlayerBytes); }
+  Bytes shipWas(int n) const { return fixture::recordOf(game.shipFile, n, kShipBytes); }
+  Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, kPlayerBytes); }
 
   fixture::GameData game = crowdAndWreck();
   MemoryFileSystem files;
@@ -98,7 +98,7 @@ std::function<bool(const Operation&)> nth(int k, const char* kind, const char* f
 }
 
 TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOntoIt) {
-  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * kShip, theirs()); });
+  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs()); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer wrote into ship record 3 right "
@@ -126,7 +126,7 @@ TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBeh
             std::string::npos)
       << result.out;
   Bytes expected = game.shipFile;
-  expected.insert(expected.end(), kShip, 0);
+  expected.insert(expected.end(), kShipBytes, 0);
   const Bytes game5 = theirs();
   expected.insert(expected.end(), game5.begin(), game5.end());
   EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
@@ -145,8 +145,8 @@ TEST_F(TakingBack, TheTakeBackLeavesTheBytesTheGameWroteIntoTheNewShip) {
   bool shipWritten = false;
   through.beforeEach([&](const Operation& op) {
     if (op.kind == "sync" && op.file == "GXSHIP.DAT") shipWritten = true;
-    if (shipWritten && op.kind == "read" && op.file == "GXUSER.DAT" && op.offset == 2 * kPlayer) {
-      gameWrites(files, "GXSHIP.DAT", 3 * kShip, {4, 'M', 'i', 'n', 'e'});
+    if (shipWritten && op.kind == "read" && op.file == "GXUSER.DAT" && op.offset == 2 * kPlayerBytes) {
+      gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, {4, 'M', 'i', 'n', 'e'});
       gameMovesRigel(files);
       shipWritten = false;
     }
@@ -159,7 +159,7 @@ TEST_F(TakingBack, TheTakeBackLeavesTheBytesTheGameWroteIntoTheNewShip) {
   const Bytes name = {4, 'M', 'i', 'n', 'e'};
   std::copy(name.begin(), name.end(), expected.begin());
   EXPECT_EQ(ship(3), expected);
-  EXPECT_EQ(player(2)[kShipNumber], 0);
+  EXPECT_EQ(player(2)[kShipNumberAt], 0);
 }
 
 TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoKeepsTheGamesMove) {
@@ -172,18 +172,18 @@ TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoK
             std::string::npos)
       << result.out;
   EXPECT_EQ(ship(3), shipWas(3));
-  EXPECT_EQ(player(2)[kShipNumber], 0);
+  EXPECT_EQ(player(2)[kShipNumberAt], 0);
 
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_EQ(undone.out, "The files already are as before the run; nothing to put back\n");
-  EXPECT_EQ(player(2)[kShipNumber], 0);
+  EXPECT_EQ(player(2)[kShipNumberAt], 0);
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
 TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted) {
   // The journal's writes: its header, the undelete's entry.
-  gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShip, Bytes(kShip, 0)); });
+  gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
   const RunResult result = run("ny", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
@@ -191,10 +191,10 @@ TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
-  EXPECT_EQ(ship(2), Bytes(kShip, 0));
+  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
-  EXPECT_EQ(ship(2), Bytes(kShip, 0));
+  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
 }
 
 TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
@@ -207,7 +207,7 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
       return EIO;
     }
     if (failed && op.kind == "read" && op.file == "GXUSER.DAT") {
-      gameWrites(files, "GXUSER.DAT", 2 * kPlayer + kShipNumber, {9});
+      gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {9});
       failed = false;
     }
     return 0;
@@ -217,7 +217,7 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
   EXPECT_EQ(result.err,
             "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; the new ship 3 was "
             "taken back\n");
-  EXPECT_EQ(player(2)[kShipNumber], 9);
+  EXPECT_EQ(player(2)[kShipNumberAt], 9);
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
@@ -230,7 +230,7 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
   through.beforeEach([&](const Operation& op) {
     if (op.file != "j") return 0;
     if (op.kind == "sync" && ++syncs == 4) {
-      gameWrites(files, "GXSHIP.DAT", 2 * kShip + 1, {'V'});
+      gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes + 1, {'V'});
       full = true;
     }
     return full && op.kind == "write" ? ENOSPC : 0;
@@ -242,7 +242,7 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("gets no end mark"), std::string::npos) << result.err;
-  EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4));
+  EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * kShipBytes + 4) + (16 + 2 * kPlayerBytes + 4));
   EXPECT_EQ(ship(2)[88], 0) << "not undeleted";
 
   // The undo puts back the new ship and Rigel's move, and leaves ship 2 as
@@ -263,8 +263,8 @@ TEST_F(TakingBack, AnEntryWhoseWriteWasNeverMadeIsLeftAloneEvenWhenForced) {
   ASSERT_EQ(run("y1n", true).exitStatus, 0);
   const Bytes journal = files.get("j");
   rewriteGame(files, game);
-  gameWrites(files, "GXSHIP.DAT", 3 * kShip, theirs());
-  files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs());
+  files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShipBytes + 4));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_NE(undone.err.find("the undo journal j's last entry, of ship 3 of GXSHIP.DAT, holds neither what the record "
