@@ -7,6 +7,8 @@
 
 #include "datasets.h"
 #include "fake_platform.h"
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "repair/repair_run.h"
 #include "repair/scan.h"
 #include "temp_dir.h"
