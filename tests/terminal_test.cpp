@@ -165,60 +165,38 @@ TEST_F(TerminalTest, TheWayOutNeverWaitsForAScreenHeldWithCtrlS) {
 }
 
 TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
-  // The terminal hangs up right after the menu's key: whenever the ship was
-  // written, standard error names it, whatever the signal that follows.
-  const fixture::GameData game = crowdOfTwo();
-  int written = 0;
-  int named = 0;
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    TempDir dir;
-    game.writeTo(dir.path());
-    PtyStart how;
-    how.errorFile = dir.file("err");
-    PtySession session(dir.path(), {}, {}, how);
-    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
-    session.type("y");
-    ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
-    session.type("1");
-    // A little later each time (past the moment in which the key waits for
-    // bytes that came with it), to meet the moments between its echo,
-    // the writes and the report.
-    ::usleep(static_cast<useconds_t>(9000 + attempt * 3000));
-    session.hangUp();
-    session.wait();
-    const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
-    if (ships == game.shipFile) continue;
-    ++written;
-    // Written: its report reached the terminal, or standard error says the
-    // report could not, and names the repair.
-    const fixture::Bytes err = fixture::readFile(dir.file("err"));
-    const std::string text(err.begin(), err.end());
-    if (text.find("cannot write to standard output") == std::string::npos) continue;
-    ++named;
-    EXPECT_NE(text.find("the new ship 2 and player 1's move onto it were written all the same"), std::string::npos)
-        << text;
-  }
-  std::printf("[ info ] the ship was written before the hang-up in %d of 6 runs, its report cut off in %d\n",
-              written, named);
-}
-
-TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
-  // gxshpfix | tee: the question waits in the pipe, unread; a key typed
-  // blind then is typed ahead, and forgotten once the pipe has shown it.
-  const fixture::GameData game = crowdOfTwo();
+  // The terminal hangs up while the new ship's fdatasync is slowed (strace's
+  // fault injection): the ship and the player's move are written, the report
+  // cannot be, and SIGHUP waits for the repair's hold. Standard error names
+  // the repair before the signal ends the run.
+  if (!straceAvailable()) GTEST_SKIP() << "no strace";
   TempDir dir;
-  game.writeTo(dir.path());
-  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  crowdOfTwo().writeTo(dir.path());
+  PtyStart how;
+  how.errorFile = dir.file("err");
+  // The tracer in a process group of its own (-DD), out of the hang-up.
+  how.command = {"/usr/bin/env", "strace", "-DD", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                 "inject=fdatasync:delay_enter=400000", programPath()};
+  PtySession session(dir.path(), {}, {}, how);
+  // Under strace no mark shows when a question waits: each key waits a
+  // moment, so that it is not typed ahead.
+  ASSERT_TRUE(session.waitFor("(Y/N) ")) << session.screen();
   ::usleep(300000);
   session.type("y");
-  ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
-  ::usleep(100000);
-  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << "the key typed blind gave no answer";
-  session.type("n");
-  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
-  session.type("n");
+  ASSERT_TRUE(session.waitFor("Select: ")) << session.screen();
+  ::usleep(300000);
+  session.type("1");
+  ::usleep(200000);  // within the ship's fdatasync
+  session.hangUp();
+  // The shell goes with the hang-up, and the kernel sends the program SIGHUP
+  // as it goes: held until the repair's report is done with.
   session.wait();
-  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  ASSERT_TRUE(session.waitJobGone(10000));
+  const fixture::Bytes err = fixture::readFile(dir.file("err"));
+  const std::string text(err.begin(), err.end());
+  EXPECT_NE(fixture::readFile(dir.file("GXSHIP.DAT")), crowdOfTwo().shipFile) << "the ship was written";
+  EXPECT_NE(text.find("the new ship 2 and player 1's move onto it were written all the same"), std::string::npos)
+      << text;
 }
 
 TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {

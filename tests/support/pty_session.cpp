@@ -226,6 +226,14 @@ int PtySession::wait() {
   return status;
 }
 
+bool PtySession::waitJobGone(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (::kill(job_, 0) != 0) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
 bool PtySession::waitStopped() {
   struct pollfd poller {report_, POLLIN, 0};
   char stopped = 0;

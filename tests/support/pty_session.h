@@ -74,6 +74,10 @@ class PtySession {
   void signal(int number);
   // Waits for the program to end; the wait status.
   int wait();
+  // After a hang-up, which ends the small shell first, as it ends an
+  // operator's: waits until the program, orphaned, has ended too; false
+  // after ms milliseconds.
+  bool waitJobGone(int ms);
   // Waits until the program has stopped (Ctrl-Z); false when it ended instead.
   bool waitStopped();
   // Everything read so far, in the order it came.
