@@ -199,6 +199,25 @@ TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
       << text;
 }
 
+TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
+  // gxshpfix | tee: the question waits in the pipe, unread; a key typed
+  // blind then is typed ahead, and forgotten once the pipe has shown it.
+  const fixture::GameData game = crowdOfTwo();
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  ::usleep(300000);
+  session.type("y");
+  ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
+  ::usleep(100000);
+  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << "the key typed blind gave no answer";
+  session.type("n");
+  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  session.wait();
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
 TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
   const fixture::GameData game = crowdOfTwo();
   {
