@@ -333,6 +333,41 @@ TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
   EXPECT_EQ(now().shipFile, torn.shipFile);
 }
 
+TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
+  // The run was killed inside its append (89 bytes of ship 3 there); the
+  // game appends a ship of its own behind them right before the undo's cut.
+  // The cut is given up, and only the run's 89 bytes become NUL.
+  fixture::GameData torn = game;
+  torn.shipFile = repaired.shipFile;
+  torn.shipFile.resize(game.shipFile.size() + 89);
+  restore(torn);
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  fixture::Bytes theirs(kShip, 0x33);
+  theirs[0] = 5;
+  FaultyFileSystem through(files, 0, 0);
+  // Ship 3 is read twice before the cut (whether the journal's last write
+  // was made, and the judgement); the length asked after that is the cut's.
+  int reads = 0;
+  bool appended = false;
+  through.beforeEach([&](const FaultyFileSystem::Operation& op) {
+    if (op.file != "GXSHIP.DAT") return 0;
+    if (op.kind == "read" && op.offset == game.shipFile.size()) ++reads;
+    if (reads == 2 && !appended && op.kind == "size") {
+      files.appendInPlace("GXSHIP.DAT", theirs);
+      appended = true;
+    }
+    return 0;
+  });
+  const Outcome o = undo(through, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err << o.out;
+  EXPECT_TRUE(appended);
+  EXPECT_NE(o.out.find("it grew during the undo"), std::string::npos) << o.out;
+  fixture::Bytes expected = game.shipFile;
+  expected.insert(expected.end(), 89, 0);
+  expected.insert(expected.end(), theirs.begin(), theirs.end());
+  EXPECT_EQ(now().shipFile, expected);
+}
+
 TEST_F(UndoTrust, ForceNeverStrandsAPlayerTheGameMovedAboardSinceTheRun) {
   fixture::GameData later = repaired;
   later.playerFile[3 * kPlayer + 1418] = 3;  // Cy boarded Bo's new ship 3
