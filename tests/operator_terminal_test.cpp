@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "games.h"
 #include "program.h"
 #include "pty_session.h"
 #include "transcript.h"
@@ -264,11 +265,7 @@ TEST(OperatorTerminal, AKeyTypedBeforeTheQuestionReachedTheScreenAnswersNothing)
 TEST(OperatorTerminal, EndlessInputThatAnswersNothingEndsTheRun) {
   // Ann and Bo aboard ship 1, which no one owns: y answers the question,
   // and neither y nor its line end answers the menu.
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   TempDir dir;
   game.writeTo(dir.path());
   const std::string command = "cd '" + dir.path() + "' && timeout 10 sh -c 'yes | " + programPath() + "' > out 2> err";
@@ -288,11 +285,7 @@ TEST(OperatorTerminal, EndlessInputThatAnswersNothingEndsTheRun) {
 TEST(OperatorTerminal, APasteOrAControlStringThatNeverEndsEndsTheRun) {
   // yes behind the opening of a paste, or of a control string: none of its
   // y's answers, and the run ends at the first question.
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
+  const fixture::GameData game = crowdOfTwo();
   for (const char* opener : {"\\033[200~", "\\033]", "\\033P"}) {
     SCOPED_TRACE(opener);
     TempDir dir;

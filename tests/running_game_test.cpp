@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "games.h"
 #include "program.h"
 #include "promises.h"
 #include "pty_session.h"
@@ -19,19 +20,6 @@ using fixture::Ship;
 
 constexpr std::size_t kShip = 156;
 constexpr std::size_t kPlayer = 1426;
-
-// A crowd on ship 1 (Altair, its owner, and Rigel); ship 2 deleted with Vega
-// aboard; ships 3 and 4 empty, 4 the number past the end.
-fixture::GameData liveGame() {
-  fixture::GameData game;
-  game.shipRecords(4).playerRecords(4);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 1, .sector = 20});
-  game.add(Player{.number = 1, .name = "Altair", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Rigel", .sector = 21, .ship = 1});
-  game.add(Ship{.number = 2, .name = "Wreck", .owner = 3, .sector = 0, .inUse = 0});
-  game.add(Player{.number = 3, .name = "Vega", .sector = 9, .ship = 2});
-  return game;
-}
 
 // Runs the repair in memory; meanwhile runs the other writer just before
 // the key of the given position is read.
@@ -53,7 +41,7 @@ struct LiveRun {
     return fixture::recordOf(files.get(name), n, length);
   }
 
-  fixture::GameData game = liveGame();
+  fixture::GameData game = crowdAndWreck();
   MemoryFileSystem files;
 };
 
@@ -242,7 +230,7 @@ TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
 class RunningGameOnATerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    liveGame().writeTo(dir.path());
+    crowdAndWreck().writeTo(dir.path());
     before = fixture::GameData::readFrom(dir.path());
     session = std::make_unique<PtySession>(dir.path());
     ASSERT_TRUE(session->waitForQuestion("Do you want to give Rigel a new ship? (Y/N) ")) << session->screen();

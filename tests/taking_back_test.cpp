@@ -10,6 +10,7 @@
 
 #include "data/undo_journal.h"
 #include "faulty_files.h"
+#include "games.h"
 #include "repair/undo_run.h"
 #include "transcript.h"
 
@@ -24,19 +25,6 @@ using Operation = FaultyFileSystem::Operation;
 constexpr std::size_t kShipBytes = 156;
 constexpr std::size_t kPlayerBytes = 1426;
 constexpr std::size_t kShipNumberAt = 1418;
-
-// A crowd on ship 1 (Altair, its owner, and Rigel, player 2); ship 2 deleted
-// with Vega aboard; ship 3 an empty record, 4 the number past the end.
-fixture::GameData crowdAndWreck() {
-  fixture::GameData game;
-  game.shipRecords(4).playerRecords(4);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 1, .sector = 20});
-  game.add(Player{.number = 1, .name = "Altair", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Rigel", .sector = 21, .ship = 1});
-  game.add(Ship{.number = 2, .name = "Wreck", .owner = 3, .sector = 0, .inUse = 0});
-  game.add(Player{.number = 3, .name = "Vega", .sector = 9, .ship = 2});
-  return game;
-}
 
 // A ship of the game's own.
 Bytes theirs() {

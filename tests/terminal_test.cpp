@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "games.h"
 #include "pty_session.h"
 #include "transcript.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 using fixture::Player;
 using fixture::Ship;
-
-// Ship 1, which no one owns, crowded with Ann and Bo: two questions.
-fixture::GameData crowdOfTwo() {
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
-  return game;
-}
 
 void expectSame(const struct termios& before, const struct termios& after) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);

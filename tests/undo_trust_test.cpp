@@ -74,6 +74,17 @@ class UndoTrust : public ::testing::Test {
     files.put("j", journal);
   }
   fixture::GameData now() const { return takeGame(files); }
+  // The files and journal of a run killed inside the append of Bo's new
+  // ship: the file ends that many bytes into it, and the journal holds the
+  // ship's entry alone, with no end mark.
+  fixture::GameData tornAppend(std::size_t bytes) {
+    fixture::GameData torn = game;
+    torn.shipFile = repaired.shipFile;
+    torn.shipFile.resize(game.shipFile.size() + bytes);
+    restore(torn);
+    files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+    return torn;
+  }
 
   fixture::GameData game = fullGame();
   MemoryFileSystem files;
@@ -311,13 +322,7 @@ TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
 }
 
 TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
-  // Killed inside the append of Bo's new ship: the file ends 89 bytes into
-  // it, and the journal holds the ship's entry alone, with no end mark.
-  fixture::GameData torn = game;
-  torn.shipFile = repaired.shipFile;
-  torn.shipFile.resize(game.shipFile.size() + 89);
-  restore(torn);
-  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  fixture::GameData torn = tornAppend(89);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
   EXPECT_NE(o.out.find("Cut off the 89 bytes of ship 3 of GXSHIP.DAT that a cut-off append of the run left\n"),
@@ -337,11 +342,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
   // The run was killed inside its append (89 bytes of ship 3 there); the
   // game appends a ship of its own behind them right before the undo's cut.
   // The cut is given up, and only the run's 89 bytes become NUL.
-  fixture::GameData torn = game;
-  torn.shipFile = repaired.shipFile;
-  torn.shipFile.resize(game.shipFile.size() + 89);
-  restore(torn);
-  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  tornAppend(89);
   fixture::Bytes theirs(kShip, 0x33);
   theirs[0] = 5;
   FaultyFileSystem through(files, 0, 0);

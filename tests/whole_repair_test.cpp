@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "faulty_files.h"
+#include "games.h"
 #include "platform/signals.h"
 #include "program.h"
 #include "promises.h"
@@ -26,19 +27,9 @@ namespace {
 using fixture::Player;
 using fixture::Ship;
 
-// A crowd on ship 1; ship 2 is free for the new ship.
-fixture::GameData crowd() {
-  fixture::GameData game;
-  game.shipRecords(3).playerRecords(3);
-  game.add(Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
-  game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
-  game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
-  return game;
-}
-
 class WholeRepairTest : public RunTest {
  protected:
-  void SetUp() override { game = crowd(); }
+  void SetUp() override { game = crowdOfTwo(); }
 };
 
 TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
@@ -241,7 +232,7 @@ TEST_F(WholeRepairTest, AFileReplacedWhileAQuestionWaitsIsNeverWritten) {
 
 TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
   TempDir dir;
-  crowd().writeTo(dir.path());
+  crowdOfTwo().writeTo(dir.path());
   const fixture::GameData before = fixture::GameData::readFrom(dir.path());
   struct Case {
     const char* redirection;
@@ -271,7 +262,7 @@ TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
 
 TEST(StandardStreams, OnADataFileTheUndoRefusesAndWritesNothing) {
   TempDir dir;
-  crowd().writeTo(dir.path());
+  crowdOfTwo().writeTo(dir.path());
   const std::string program = "'" + std::string(programPath()) + "'";
   ASSERT_EQ(std::system(("cd '" + dir.path() + "' && printf y1n | " + program + " --undo-file j > out").c_str()), 0);
   const fixture::GameData repaired = fixture::GameData::readFrom(dir.path());
@@ -295,7 +286,7 @@ TEST(FileSizeLimit, AnAppendPastTheLimitFailsAndIsCutBack) {
   // 128 ship records are 39 blocks of 512 bytes exactly: the new ship, past
   // the end, is the first byte over the limit.
   TempDir dir;
-  fixture::GameData game = crowd();
+  fixture::GameData game = crowdOfTwo();
   game.shipRecords(128);
   for (int n = 2; n < 128; ++n) game.add(Ship{.number = n, .name = "Docked", .owner = 0, .sector = 20});
   game.writeTo(dir.path());
@@ -344,7 +335,7 @@ TEST(SignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
   for (int signal : {SIGTERM, SIGUSR1, SIGINT}) {
     SCOPED_TRACE(::strsignal(signal));
     TempDir dir;
-    const fixture::GameData game = crowd();
+    const fixture::GameData game = crowdOfTwo();
     game.writeTo(dir.path());
     // The keys come from a file: y1 for Ann, then n for Bo, read at once.
     fixture::writeFile(dir.file("keys"), fixture::Bytes{'y', '1', 'n'});

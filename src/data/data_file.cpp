@@ -249,10 +249,12 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
   const bool endsWithOurs = length > offset && length <= offset + recordLength_ &&
                             std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset),
                                        ours.begin());
-  if (!endsWithOurs) {
+  // What of it is still ours becomes NUL in place: a free record.
+  const auto emptyInPlace = [&] {
     const std::vector<std::uint8_t> empty(recordLength_, 0);
     return write(n, ours, empty) == Written::kYes ? TakenBack::kEmptiedInPlace : TakenBack::kNothing;
-  }
+  };
+  if (!endsWithOurs) return emptyInPlace();
   if (journal_ != nullptr) {
     try {
       journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now,
@@ -271,8 +273,7 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
       throw WriteNotBegun(failure.what());
     }
   }
-  const std::vector<std::uint8_t> empty(recordLength_, 0);
-  return write(n, ours, empty) == Written::kYes ? TakenBack::kEmptiedInPlace : TakenBack::kNothing;
+  return emptyInPlace();
 }
 
 bool DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {

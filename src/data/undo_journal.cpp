@@ -299,7 +299,7 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   const std::size_t magic = std::min(bytes.size(), sizeof kMagic);
   if (!std::equal(kMagic, kMagic + magic, bytes.begin())) throw damaged("it does not begin as an undo journal");
   if (bytes.size() < 10) throw stoppedBeforeItWrote(kJournalHeaderSize);
-  const std::uint64_t version = bytes.size() >= 10 ? get(bytes, 8, 2) : kJournalVersion;
+  const std::uint64_t version = get(bytes, 8, 2);
   if (version != 1 && version != kJournalVersion) {
     throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(version) +
                      ", which this program does not know; nothing was put back");

@@ -4,11 +4,10 @@
 #include <charconv>
 #include <iterator>
 
-#include "text/counted_text.h"
 #include "platform/process.h"
+#include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
 #include "repair/search.h"
-#include "repair/choice_prompt.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "text/counted_text.h"
 #include "platform/console.h"
+#include "text/counted_text.h"
 
 namespace gx {
 

@@ -1,3 +1,5 @@
+#include "repair/search.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -5,10 +7,9 @@
 
 #include "data/owner_code.h"
 #include "platform/signals.h"
-#include "repair/name_tables.h"
-#include "repair/search.h"
-#include "repair/report_line.h"
 #include "repair/choice_prompt.h"
+#include "repair/name_tables.h"
+#include "repair/report_line.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 

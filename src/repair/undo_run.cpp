@@ -9,9 +9,9 @@
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "data/undo_journal.h"
+#include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
 #include "repair/game_files.h"
-#include "repair/choice_prompt.h"
 #include "text/run_failure.h"
 
 namespace gx {
@@ -55,7 +55,6 @@ void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, con
     throw RunFailure(std::string(stream) + " is the undo journal " + journalName + "; nothing was put back");
   }
 }
-
 
 // The writes of one record in the run, oldest first. Its states: states[0]
 // what the run found, states[k] what its k-th write left.
@@ -437,7 +436,7 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     if (ships.lengthNow > ships.runEnd) {
       say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) +
           " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
-    } else if (ships.lengthNow > floor && ships.runAppended()) {
+    } else if (ships.lengthNow > floor) {
       say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) +
           " bytes: another writer appended ships behind the run's, so the run's appended ships were made free "
           "records instead of cut off");

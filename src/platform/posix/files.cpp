@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +130,7 @@ class PosixFile : public RandomFile {
 // handler stands in front of.
 constexpr int kKillSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct KilledFile {
+  const void* owner = nullptr;  // the file system that armed it
   int dirFd = -1;
   char name[4096] = {};
   dev_t device = 0;
@@ -173,7 +174,7 @@ class PosixFileSystem : public FileSystem {
   // where: the directory's path, for messages.
   PosixFileSystem(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
   ~PosixFileSystem() override {
-    if (gKilled.dirFd == dirFd_) disarmKilledFile();
+    if (gKilled.owner == this) disarmKilledFile();
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
   }
@@ -244,6 +245,7 @@ class PosixFileSystem : public FileSystem {
     disarmKilledFile();
     struct stat info {};
     if (name.size() >= sizeof gKilled.name || ::fstatat(dirFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    gKilled.owner = this;
     gKilled.dirFd = dirFd_;
     std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
     gKilled.device = info.st_dev;
@@ -262,7 +264,7 @@ class PosixFileSystem : public FileSystem {
     }
   }
   void keepIfKilled() override {
-    if (gKilled.dirFd == dirFd_) disarmKilledFile();
+    if (gKilled.owner == this) disarmKilledFile();
   }
   std::string where() const override { return where_; }
 

@@ -1,15 +1,13 @@
 #include "platform/terminal.h"
 
-#include <signal.h>
-
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace gx {
 
@@ -115,13 +113,7 @@ int pasteMarkFd(int keysFd) {
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return -1;
   const int access = ::fcntl(keysFd, F_GETFL);
   if (access >= 0 && (access & O_ACCMODE) != O_RDONLY) return keysFd;
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (::isatty(fd) && ::ttyname(fd) != nullptr && ::ttyname(keysFd) != nullptr) {
-      std::string keys = ::ttyname(keysFd);
-      if (keys == ::ttyname(fd)) return fd;
-    }
-  }
-  return -1;
+  return ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
 }
 
 void installStopHandler();
