@@ -185,6 +185,22 @@ TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted
   EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
 }
 
+TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFixed) {
+  // No journal: the in-use byte is written, and while it is made durable the
+  // game empties the record. Read again, it holds no undelete: none is
+  // reported, and the game's empty record stays.
+  gameActs(nth(1, "sync", "GXSHIP.DAT"),
+           [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
+  const RunResult result = run("ny");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
+                            "alone ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
+  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
+}
+
 TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
   // Rigel's write reaches the file, its fdatasync fails, and the game gives
   // him ship 9 before the run can put his number back.
