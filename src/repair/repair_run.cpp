@@ -104,7 +104,8 @@ int RepairRun::runSteps() {
   printLine("GXSHPFIX Ended");
   sendConsole(console_);
   const auto notOffered = [](std::int64_t count, const std::string& one, const std::string& many) {
-    return count == 1 ? "1 repair was not offered: " + one : std::to_string(count) + " repairs were not offered: " + many;
+    return count == 1 ? "1 repair was not offered: " + one
+                      : std::to_string(count) + " repairs were not offered: " + many;
   };
   if (tally.notOffered > 0) {
     console_.error(notOffered(tally.notOffered, "a data file it writes can only be read",

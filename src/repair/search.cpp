@@ -180,7 +180,8 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
   if (key != 'Y') return;
   // The game may have written the ship while the question waited: the
   // repair is decided on the record as it is now.
-  constexpr std::string_view kChanged = "*** Not undeleted: the record changed since it was reported, and was left alone ***";
+  constexpr std::string_view kChanged =
+      "*** Not undeleted: the record changed since it was reported, and was left alone ***";
   ShipRecord now;
   shipFile_.readRecord(i, now.bytes());
   if (!std::ranges::equal(now.bytes(), ship.bytes())) {
