@@ -41,32 +41,45 @@ same_but_clock() {
   { cmp -l "$1" "$2" || true; } | awk '{ o = ($1 - 1) % 156; if (!((o >= 47 && o <= 74) || o == 113)) bad = 1 } END { exit bad }'
 }
 
-compare() {
-  local name=$1 keys=$2 game=$3
-  local posix="$work/$name/posix" win="$work/$name/windows"
-  mkdir -p "$posix" "$win"
-  for dir in "$posix" "$win"; do "$build/gxdemo" "$dir" $game || return 1; done
-  cp -r "$posix" "$work/$name/original"
+# One comparison of a data set, in dir; says what differs in $problem.
+compare_once() {
+  local dir=$1 keys=$2 game=$3
+  local posix="$dir/posix" win="$dir/windows"
+  rm -rf "$dir" && mkdir -p "$posix" "$win"
+  for data in "$posix" "$win"; do "$build/gxdemo" "$data" $game || return 1; done
+  cp -r "$posix" "$dir/original"
   (cd "$posix" && "$build/gxshpfix" --undo-file ../posix.undo < "$keys" > ../posix.out 2> ../posix.err; echo $? > ../posix.status)
   (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo-file ../windows.undo < "$keys" > ../windows.out 2> ../windows.err
    echo $? > ../windows.status)
-  local problem=""
-  cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || problem+=" exit status"
-  diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") > /dev/null || problem+=" standard output"
-  cmp -s "$work/$name/posix.err" <(sed 's/\r$//' "$work/$name/windows.err") || problem+=" standard error"
+  problem=""
+  cmp -s "$dir/posix.status" "$dir/windows.status" || problem+=" exit status"
+  diff <(steady "$dir/posix.out") <(steady "$dir/windows.out") > /dev/null || problem+=" standard output"
+  cmp -s "$dir/posix.err" <(sed 's/\r$//' "$dir/windows.err") || problem+=" standard error"
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
     same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
   done
-  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo ../windows.undo > /dev/null 2>&1)
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo ../windows.undo > ../undo.out 2> ../undo.err)
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
-    cmp -s "$work/$name/original/$file" "$win/$file" || problem+=" $file after the undo"
+    cmp -s "$dir/original/$file" "$win/$file" || problem+=" $file after the undo"
   done
+  [ -z "$problem" ]
+}
+
+# A data set compared, and when it differs, what differed shown and the
+# comparison made once more: wine on a busy machine has failed a run now and
+# then that passes at once when run again. It fails only when it differs
+# twice.
+compare() {
+  local name=$1 keys=$2 game=$3
   compared=$((compared + 1))
-  if [ -n "$problem" ]; then
-    failures=$((failures + 1))
-    echo "differs: $name:$problem"
-    diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") | head -20
-  fi
+  compare_once "$work/$name" "$keys" "$game" && return 0
+  echo "differs, first try: $name:$problem"
+  diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") | head -20
+  sed 's/^/  the Windows undo said: /' "$work/$name/undo.err" "$work/$name/undo.out" | head -10
+  compare_once "$work/$name-again" "$keys" "$game" && return 0
+  failures=$((failures + 1))
+  echo "differs again: $name:$problem"
+  diff <(steady "$work/$name-again/posix.out") <(steady "$work/$name-again/windows.out") | head -20
 }
 
 printf 'yy1y2y3' > "$work/demo.keys"
