@@ -58,8 +58,9 @@ TEST_F(DataFileTest, NumberNIsRecordNPlusOneAndPastTheEndReadsAsNul) {
   EXPECT_EQ(buffer, Bytes(10, 0));
 }
 
-TEST_F(DataFileTest, AWriteChangesOnlyBytesThatStillHoldWhatWasSeen) {
+TEST_F(DataFileTest, AWriteChangesItsBytesOnlyWhileTheyAllStillHoldWhatWasSeen) {
   using Written = DataFile::Written;
+  using Claim = DataFile::Claim;
   const Bytes all = counting(24);  // two whole records of 10 bytes, a partial third of 4
   const Bytes first(all.begin(), all.begin() + 10);
   const Bytes second(all.begin() + 10, all.begin() + 20);
@@ -75,38 +76,44 @@ TEST_F(DataFileTest, AWriteChangesOnlyBytesThatStillHoldWhatWasSeen) {
     Bytes seen;
     Bytes target;
     DataFile::Judge judge;
+    Claim claim;
     Written written;
     Bytes file;  // afterwards
   };
-  Bytes grown = all;
-  grown.insert(grown.end(), 6, 0x77);  // the partial record's missing bytes are never grown
+  const Bytes filled = [&] {
+    Bytes b = all;
+    std::fill(b.begin() + 10, b.begin() + 20, 0x44);
+    return b;
+  }();
+  // A write that failed part way: byte 3 already holds its target.
+  const Bytes tornSeen = with(second, 3, 0x99);
+  const Bytes tornTarget = with(Bytes(10, 0x44), 3, second[3]);
+  const Bytes tornFile = with(filled, 13, all[13]);
   const std::vector<Case> cases = {
-      {"in place", 1, second, Bytes(10, 0x44), {}, Written::kYes, [&] {
-         Bytes b = all;
-         std::fill(b.begin() + 10, b.begin() + 20, 0x44);
-         return b;
-       }()},
-      {"a byte changed since it was seen stays", 1, with(second, 3, 0), Bytes(10, 0x44), {}, Written::kYes, [&] {
-         Bytes b = all;
-         std::fill(b.begin() + 10, b.begin() + 20, 0x44);
-         b[13] = all[13];
-         return b;
-       }()},
-      {"nothing holds what was seen", 1, Bytes(10, 0), Bytes(10, 0x55), {}, Written::kNothing, all},
-      {"the judgement refuses", 1, second, Bytes(10, 0x55), refuse, Written::kRefused, all},
-      {"the end cuts it short: only within the file", 2, third, Bytes(10, 0x77), {}, Written::kYes, [&] {
-         Bytes b = all;
-         std::fill(b.begin() + 20, b.end(), 0x77);
-         return b;
-       }()},
-      {"past the record just beyond the end", 4, Bytes(10, 0), Bytes(10, 0x66), {}, Written::kRefused, all},
+      {"in place", 1, second, Bytes(10, 0x44), {}, Claim::kWhole, Written::kYes, filled},
+      {"one byte it changes changed since: the record is the other writer's", 1, with(second, 3, 0), Bytes(10, 0x44),
+       {}, Claim::kWhole, Written::kHeld, all},
+      {"nothing holds what was seen", 1, Bytes(10, 0), Bytes(10, 0x55), {}, Claim::kWhole, Written::kHeld, all},
+      {"it holds the target already", 1, Bytes(10, 0), second, {}, Claim::kWhole, Written::kUnchanged, all},
+      {"part seen, part target: held when whole", 1, tornSeen, tornTarget, {}, Claim::kWhole, Written::kHeld, all},
+      {"part seen, part target: the rest goes when torn", 1, tornSeen, tornTarget, {}, Claim::kTorn, Written::kYes,
+       tornFile},
+      {"the judgement refuses", 1, second, Bytes(10, 0x55), refuse, Claim::kWhole, Written::kRefused, all},
+      {"the end cuts its field short: never split", 2, third, Bytes(10, 0x77), {}, Claim::kWhole, Written::kCutShort,
+       all},
+      {"past the record just beyond the end", 4, Bytes(10, 0), Bytes(10, 0x66), {}, Claim::kWhole,
+       Written::kPastTheEnd, all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DataFile file = open("X.DAT", all, 10);
-    EXPECT_EQ(file.write(c.n, c.seen, c.target, c.judge), c.written);
+    EXPECT_EQ(file.write(c.n, c.seen, c.target, c.judge, {}, {}, c.claim), c.written);
     EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), c.file);
   }
+  // A field that lies within the part of a record the file holds is written.
+  DataFile partial = open("Z.DAT", all, 10);
+  EXPECT_EQ(partial.write(2, third, with(third, 1, 0x77)), Written::kYes);
+  EXPECT_EQ(fixture::readFile(dir_.file("Z.DAT")), with(all, 21, 0x77));
   // The record just beyond the end of a file of whole records is appended whole.
   DataFile whole = open("Y.DAT", counting(20), 10);
   Bytes afterwards(10);
@@ -117,23 +124,35 @@ TEST_F(DataFileTest, AWriteChangesOnlyBytesThatStillHoldWhatWasSeen) {
   EXPECT_EQ(fixture::readFile(dir_.file("Y.DAT")), expected);
 }
 
-TEST_F(DataFileTest, AnAppendIsCutOffOnlyWhileTheFileEndsWithIt) {
+TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
+  using TakenBack = DataFile::TakenBack;
   const Bytes ours(10, 0x33);
   DataFile file = open("X.DAT", counting(20), 10);
   ASSERT_EQ(file.write(2, Bytes(10, 0), ours), DataFile::Written::kYes);
-  EXPECT_EQ(file.takeBackAppend(2, ours), DataFile::TakenBack::kCut);
+  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kEmptied);
+  Bytes emptied = counting(20);
+  emptied.insert(emptied.end(), 10, 0);
+  EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), emptied);
+
+  // Torn: the file ends inside it with our bytes alone.
+  Bytes torn = counting(20);
+  torn.insert(torn.end(), 4, 0x33);
+  fixture::writeFile(dir_.file("X.DAT"), torn);  // the same file, rewritten in place
+  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kCut);
   EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), counting(20));
 
-  // Another writer appended behind it: it becomes a free record in place.
-  ASSERT_EQ(file.write(2, Bytes(10, 0), ours), DataFile::Written::kYes);
-  Bytes grown = fixture::readFile(dir_.file("X.DAT"));
-  grown.insert(grown.end(), 10, 0x99);
-  fixture::writeFile(dir_.file("X.DAT"), grown);  // the same file, rewritten in place
-  EXPECT_EQ(file.takeBackAppend(2, ours), DataFile::TakenBack::kEmptiedInPlace);
-  Bytes expected = counting(20);
-  expected.insert(expected.end(), 10, 0);
-  expected.insert(expected.end(), 10, 0x99);
-  EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), expected);
+  // Another writer wrote into it: his, whole, torn or not.
+  for (std::size_t size : {4, 10}) {
+    SCOPED_TRACE(size);
+    Bytes his = counting(20);
+    his.insert(his.end(), size, 0x33);
+    his[21] = 'G';
+    fixture::writeFile(dir_.file("X.DAT"), his);
+    EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kLeft);
+    EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), his);
+  }
+  fixture::writeFile(dir_.file("X.DAT"), counting(20));
+  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kNotThere);
 }
 
 TEST_F(DataFileTest, TheCheckFailsForAnythingButARegularFileAndCreatesNothing) {
@@ -195,13 +214,13 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
   DataFile written("GXSHIP.DAT", 156, "ship", std::move(unwritable));
   const Bytes empty(156, 0);
   try {
-    written.write(2, empty, Bytes(156, 0x41));
+    (void)written.write(2, empty, Bytes(156, 0x41));
     FAIL() << "the write should have failed";
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
   }
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
-  EXPECT_THROW(written.write(3, empty, Bytes(156, 0x41)), RunFailure);
+  EXPECT_THROW((void)written.write(3, empty, Bytes(156, 0x41)), RunFailure);
   EXPECT_EQ(raw->truncatedTo, -1) << "a failed append that left nothing is not cut";
 }
 

@@ -147,11 +147,16 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, 156);
       EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
     }
-    EXPECT_EQ(count(r.out, "Created ship '"), static_cast<std::size_t>(newShips));
+    // A new ship whose player's move was written and could not be read back
+    // is not reported as made, but named on standard error as written.
+    EXPECT_EQ(count(r.out, "Created ship '") + count(r.err, "'s move onto it were written all the same"),
+              static_cast<std::size_t>(newShips))
+        << r.err;
     // An undelete whose sync failed may stay written, unreported.
     EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
     EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
-    EXPECT_LE(now.shipFile.size(), original.shipFile.size() + (newShips > 0 ? 156u : 0u));
+    // An appended ship taken back stays as a free record of NUL bytes.
+    EXPECT_LE(now.shipFile.size(), original.shipFile.size() + 156u);
   }
   std::printf("[ info ] broke the session at each of its %ld file operations\n", total);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "faulty_files.h"
 #include "games.h"
@@ -109,8 +110,7 @@ TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBeh
   const RunResult result = run("y1n", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
-                            "4 was taken back, its record left empty in place: another writer appended behind it "
-                            "***\r\n"),
+                            "4 was taken back, its record left empty in place as a free record ***\r\n"),
             std::string::npos)
       << result.out;
   Bytes expected = game.shipFile;
@@ -127,9 +127,10 @@ TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBeh
   EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
 }
 
-TEST_F(TakingBack, TheTakeBackLeavesTheBytesTheGameWroteIntoTheNewShip) {
+TEST_F(TakingBack, ANewShipTheGameWroteIntoIsLeftToItWhole) {
   // Right before Rigel is judged once more, the game names the new ship's
-  // record its own way and moves him off: the ship goes back, its name stays.
+  // record its own way and moves him off: the record is the game's now, and
+  // no byte of it is taken back.
   bool shipWritten = false;
   through.beforeEach([&](const Operation& op) {
     if (op.kind == "sync" && op.file == "GXSHIP.DAT") shipWritten = true;
@@ -142,12 +143,47 @@ TEST_F(TakingBack, TheTakeBackLeavesTheBytesTheGameWroteIntoTheNewShip) {
   });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("the new ship 3 was taken back ***"), std::string::npos) << result.out;
-  Bytes expected = shipWas(3);
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; another "
+                            "writer wrote into ship record 3 after the new ship was written there, so it was left to "
+                            "him ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("taken back"), std::string::npos) << result.out;
   const Bytes name = {4, 'M', 'i', 'n', 'e'};
-  std::copy(name.begin(), name.end(), expected.begin());
-  EXPECT_EQ(ship(3), expected);
+  EXPECT_TRUE(std::equal(name.begin(), name.end(), ship(3).begin()));
+  EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
   EXPECT_EQ(player(2)[kShipNumberAt], 0);
+}
+
+TEST_F(TakingBack, AWholeShipTheGameWritesWhileTheMoveIsJournaledSurvivesByteForByte) {
+  // The journal's syncs: its header, the ship's entry, Rigel's entry. While
+  // Rigel's is made durable the game writes a whole ship of its own into the
+  // run's new ship, in a free record inside the file and in an appended one.
+  for (const bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "appended" : "inside the file");
+    game = crowdAndWreck();
+    files = MemoryFileSystem();
+    if (appended) game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 30});
+    const int n = appended ? 4 : 3;
+    Bytes gameShip = theirs();
+    const Bytes gameName = {4, 'G', 'a', 'm', 'e'};
+    std::copy(gameName.begin(), gameName.end(), gameShip.begin());
+    gameActs(nth(3, "sync", "j"), [&, n] { gameWrites(files, "GXSHIP.DAT", n * kShipBytes, gameShip); });
+    const RunResult result = run("y1n", true);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("*** No new ship for Rigel: ship record " + std::to_string(n) +
+                              " changed before he could be moved onto it; another writer wrote into ship record " +
+                              std::to_string(n) + " after the new ship was written there, so it was left to him ***"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(ship(n), gameShip);
+    EXPECT_EQ(player(2), playerWas(2));
+    // The undo leaves the game's ship too.
+    through.beforeEach([](const Operation&) { return 0; });
+    const RunResult undone = undo();
+    EXPECT_EQ(ship(n), gameShip) << undone.out << undone.err;
+    EXPECT_EQ(player(2), playerWas(2));
+  }
 }
 
 TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoKeepsTheGamesMove) {
@@ -193,8 +229,8 @@ TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFi
            [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
   const RunResult result = run("ny");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
-                            "alone ***\r\n"),
+  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: another writer wrote into ship record 2 right after it "
+                            "was undeleted, so it was left to him ***\r\n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
@@ -219,8 +255,8 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err,
-            "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; the new ship 3 was "
-            "taken back\n");
+            "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; another writer wrote "
+            "into the record meanwhile, so it was left to him; the new ship 3 was taken back\n");
   EXPECT_EQ(player(2)[kShipNumberAt], 9);
   EXPECT_EQ(ship(3), shipWas(3));
 }

@@ -266,20 +266,25 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
   expectFiles(dir.path(), game);
 }
 
-TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsRefusedUnlessForced) {
+TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsLeftToTheGameUnlessForced) {
   fixture::Bytes ships = repaired.shipFile;
   ships[3 * 156 + 10] ^= 0xFF;  // the game renamed ship 3 meanwhile
   fixture::writeFile(dir.file("GXSHIP.DAT"), ships);
-  const ProgramResult refused = undo();
-  EXPECT_EQ(refused.exitStatus, 2);
-  EXPECT_EQ(refused.err,
-            "gxshpfix: ship 3 of GXSHIP.DAT has changed since the run: it holds neither what the run "
-            "wrote nor what it found there\n"
-            "gxshpfix: nothing was put back; --force puts the records back all the same\n");
-  EXPECT_EQ(fixture::GameData::readFrom(dir.path()).shipFile, ships);
+  const ProgramResult left = undo();
+  EXPECT_EQ(left.exitStatus, 2);
+  EXPECT_EQ(left.err,
+            "gxshpfix: ship 3 of GXSHIP.DAT has changed since the run: another writer changed bytes that the run "
+            "wrote there\n"
+            "gxshpfix: 1 record was left to another writer, and the rest put back; --force puts back the bytes the "
+            "run changed there all the same\n");
+  EXPECT_NE(left.out.find("Leave ship 3 of GXSHIP.DAT to another writer, who changed bytes the run wrote there\n"),
+            std::string::npos)
+      << left.out;
+  EXPECT_EQ(fixture::recordOf(fixture::GameData::readFrom(dir.path()).shipFile, 3, 156),
+            fixture::recordOf(ships, 3, 156));
 
   const ProgramResult forced = undo({"--force"});
-  EXPECT_EQ(forced.exitStatus, 0);
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
   expectFiles(dir.path(), game);
 }
 

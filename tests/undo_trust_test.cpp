@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
-#include <functional>
-
+#include "data/player_record.h"
 #include "data/undo_journal.h"
 #include "faulty_files.h"
 #include "promises.h"
@@ -214,19 +214,46 @@ TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
   EXPECT_TRUE(same(now(), game));
 }
 
-TEST_F(UndoTrust, ForceKeepsTheBytesTheRunNeverChanged) {
+TEST_F(UndoTrust, AGameChangeToAByteTheRunNeverWroteDoesNotBlockTheUndo) {
   fixture::GameData later = repaired;
   later.playerFile[2 * kPlayer + 500] ^= 0xFF;  // the game changed Bo's credits
   restore(later);
-  EXPECT_EQ(undo(files, "j").exitStatus, 2);
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 0) << o.err;
+  EXPECT_NE(o.out.find("Put back the bytes the run changed in player 2 of GXUSER.DAT, keeping what another writer "
+                       "wrote into the rest\n"),
+            std::string::npos)
+      << o.out;
+  fixture::Bytes expected = game.playerFile;
+  expected[2 * kPlayer + 500] ^= 0xFF;
+  EXPECT_EQ(now().playerFile, expected);
+  EXPECT_EQ(now().shipFile, game.shipFile);
+}
+
+TEST_F(UndoTrust, ARecordWhoseRunBytesTheGameChangedIsLeftToItAndTheRestPutBack) {
+  // The game moved Bo again after the run: his ship number is the game's.
+  fixture::GameData later = repaired;
+  later.playerFile[2 * kPlayer + PlayerRecord::kShipNumber] = 7;
+  later.playerFile[2 * kPlayer + PlayerRecord::kShipNumber + 1] = 0;
+  restore(later);
+  const Outcome o = undo(files, "j");
+  EXPECT_EQ(o.exitStatus, 2);
+  EXPECT_NE(o.out.find("Leave player 2 of GXUSER.DAT to another writer, who changed bytes the run wrote there\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.err.find("1 record was left to another writer, and the rest put back; --force puts back the bytes the "
+                       "run changed there all the same"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(now().playerFile, later.playerFile);
+
+  // --force puts back the bytes the run changed, as it found them.
   const Outcome forced = undo(files, "j", {.force = true});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
   EXPECT_NE(forced.out.find("Put back the bytes the run changed in player 2 of GXUSER.DAT, forced"),
             std::string::npos)
       << forced.out;
-  fixture::Bytes expected = game.playerFile;
-  expected[2 * kPlayer + 500] ^= 0xFF;
-  EXPECT_EQ(now().playerFile, expected);
+  EXPECT_EQ(now().playerFile, game.playerFile);
   EXPECT_EQ(now().shipFile, game.shipFile);
 }
 
@@ -283,7 +310,8 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
   } appending(files, [&] { files.appendInPlace("GXSHIP.DAT", theirs); });
   const Outcome o = undo(appending, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes: it grew during the undo, so the run's appended ships were made "
+  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes: another writer changed its end during the undo, so the run's "
+                       "appended ships were made "
                        "free records instead of cut off\n"),
             std::string::npos)
       << o.out;
@@ -362,7 +390,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
   const Outcome o = undo(through, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err << o.out;
   EXPECT_TRUE(appended);
-  EXPECT_NE(o.out.find("it grew during the undo"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("another writer changed its end during the undo"), std::string::npos) << o.out;
   fixture::Bytes expected = game.shipFile;
   expected.insert(expected.end(), 89, 0);
   expected.insert(expected.end(), theirs.begin(), theirs.end());

@@ -117,46 +117,66 @@ constexpr int kWriteTries = 4;
 
 DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> seen,
                                   std::span<const std::uint8_t> target, const Judge& judge,
-                                  std::span<std::uint8_t> afterwards, Field field) {
+                                  std::span<std::uint8_t> afterwards, Field field, Claim claim) {
   assert(n >= 0 && seen.size() == recordLength_ && target.size() == recordLength_);
   dropBlock();
   checkNotReplaced();
   if (field.length == 0) {
     const auto first = std::mismatch(seen.begin(), seen.end(), target.begin()).first - seen.begin();
-    if (first == static_cast<std::ptrdiff_t>(seen.size())) return Written::kNothing;
+    if (first == static_cast<std::ptrdiff_t>(seen.size())) return Written::kUnchanged;
     const auto last = seen.rend() - std::mismatch(seen.rbegin(), seen.rend(), target.rbegin()).first;
     field = {static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)};
   }
   assert(field.at + field.length <= recordLength_);
+  const std::size_t fieldEnd = field.at + field.length;
   const std::uint64_t offset = recordOffset(n, recordLength_);
   std::vector<std::uint8_t> now(recordLength_);
   std::vector<std::uint8_t> again(recordLength_);
+  Spans spans;
   for (int attempt = 1;; ++attempt) {
     const std::uint64_t length = fileLength();
     readRecord(n, now);
     if (judge && !judge({now, length})) return Written::kRefused;
-    // The bytes that are the write's: those of its field that still hold
-    // what was seen, and only within the file. A record wholly past the end
+    // The bytes that are the write's, as runs. A record wholly past the end
     // is appended whole, and only where the file ends: a gap would read as
-    // records of NUL bytes.
-    std::vector<bool> mine(recordLength_, false);
-    bool any = false;
+    // records of NUL bytes. Within the file, the bytes it changes are judged
+    // together: each must hold seen (or, for a torn write, seen or target).
+    spans.clear();
     if (offset >= length) {
-      if (offset != length) return Written::kRefused;
-      mine.assign(recordLength_, true);
-      any = !std::ranges::equal(target, now);
+      if (offset != length) return Written::kPastTheEnd;
+      if (std::ranges::equal(target, now)) return Written::kUnchanged;
+      spans.emplace_back(0, recordLength_);
     } else {
-      const std::uint64_t within = std::min<std::uint64_t>(field.at + field.length, length - offset);
-      for (std::size_t b = field.at; b < within; ++b) {
-        if (now[b] != seen[b]) continue;
-        mine[b] = true;
-        any = any || target[b] != now[b];
+      if (offset + fieldEnd > length) return Written::kCutShort;
+      bool held = false;
+      bool anyTarget = false;
+      bool anySeen = false;
+      for (std::size_t b = field.at; b < fieldEnd; ++b) {
+        // Every byte of the field that still holds seen is written, those it
+        // does not change with the value they hold, so that a field goes out
+        // in as few writes as the other writer's bytes allow.
+        if (now[b] == seen[b]) {
+          if (!spans.empty() && spans.back().second == b) {
+            spans.back().second = b + 1;
+          } else {
+            spans.emplace_back(b, b + 1);
+          }
+          anySeen = anySeen || seen[b] != target[b];
+        } else if (seen[b] == target[b]) {
+          continue;  // a byte the write does not change, another writer's
+        } else if (now[b] == target[b]) {
+          anyTarget = true;
+        } else {
+          held = true;
+        }
       }
+      if (held || (claim == Claim::kWhole && anyTarget && anySeen)) return Written::kHeld;
+      if (!anySeen) return Written::kUnchanged;
     }
-    if (!any) return Written::kNothing;
     std::vector<std::uint8_t> after = now;
-    for (std::size_t b = 0; b < recordLength_; ++b) {
-      if (mine[b]) after[b] = target[b];
+    for (const auto& [begin, end] : spans) {
+      std::copy(target.begin() + static_cast<std::ptrdiff_t>(begin), target.begin() + static_cast<std::ptrdiff_t>(end),
+                after.begin() + static_cast<std::ptrdiff_t>(begin));
     }
     if (journal_ != nullptr) {
       try {
@@ -170,7 +190,8 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
         const bool refused = judge && !judge({again, lengthAgain});
         if (refused || !sameShape || !std::ranges::equal(again, now)) {
           journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-          if (refused || attempt == kWriteTries) return Written::kRefused;
+          if (refused) return Written::kRefused;
+          if (attempt == kWriteTries) return Written::kKeptChanging;
           continue;
         }
       } catch (const WriteNotBegun&) {
@@ -179,7 +200,7 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
         throw WriteNotBegun(failure.what());
       }
     }
-    if (const int error = writeSpans(offset, target, mine); error != 0) {
+    if (const int error = writeSpans(offset, target, spans); error != 0) {
       if (takingBack_) fail("write", n, error);
       takeBackFailedWrite(n, now, after, length, field, error);
     }
@@ -194,18 +215,11 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
   }
 }
 
-int DataFile::writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const std::vector<bool>& mine) {
-  // One write for each run of the write's bytes: a byte another writer
-  // changed ends the run, so that it is never written.
-  for (std::size_t b = 0; b < recordLength_;) {
-    if (!mine[b]) {
-      ++b;
-      continue;
-    }
-    std::size_t e = b;
-    while (e < recordLength_ && mine[e]) ++e;
-    if (const int error = file_->writeAt(offset + b, target.subspan(b, e - b)); error != 0) return error;
-    b = e;
+int DataFile::writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const Spans& spans) {
+  // One write for each run of the write's bytes: a byte it does not change
+  // ends the run, so that whatever another writer put there is never written.
+  for (const auto& [begin, end] : spans) {
+    if (const int error = file_->writeAt(offset + begin, target.subspan(begin, end - begin)); error != 0) return error;
   }
   return file_->sync();
 }
@@ -218,21 +232,73 @@ void DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t>
   // same write (and a journal entry of its own).
   std::string message = failureText("write", n, error);
   takingBack_ = true;
+  // Why what reached the file could not be taken back, if it could not.
+  std::string standing;
   try {
-    bool takenBack = false;
     if (recordOffset(n, recordLength_) >= lengthBefore) {
-      takenBack = takeBackAppend(n, after) != TakenBack::kNothing;
+      switch (takeBackAppend(n, after)) {
+        case TakenBack::kEmptied:
+        case TakenBack::kCut:
+          message += "; what of it reached the file was taken back";
+          break;
+        case TakenBack::kLeft:
+          message += "; another writer wrote into the record meanwhile, so it was left to him";
+          break;
+        case TakenBack::kNotThere:
+          break;
+      }
     } else {
-      const Written putBack = write(n, after, before, {}, {}, field);
-      takenBack = putBack == Written::kYes;
+      switch (write(n, after, before, {}, {}, field, Claim::kTorn)) {
+        case Written::kYes:
+          message += "; what of it reached the file was taken back";
+          break;
+        case Written::kUnchanged:
+          break;
+        case Written::kHeld:
+          message += "; another writer wrote into the record meanwhile, so it was left to him";
+          break;
+        case Written::kCutShort:
+        case Written::kPastTheEnd:
+          message += "; another writer cut the file inside the record meanwhile";
+          break;
+        case Written::kRefused:
+        case Written::kKeptChanging:
+          standing = "the record kept changing while its put-back was journaled";
+          break;
+      }
     }
-    if (takenBack) message += "; what of it reached the file was taken back";
   } catch (const RunFailure& putBack) {
-    message += "; and then " + std::string(putBack.what()) + ", so " + entity_ + " " + std::to_string(n) +
-               " may hold part of the write";
+    standing = putBack.what();
   }
   takingBack_ = false;
+  if (!standing.empty()) {
+    throw WriteMayStand(message + "; and then " + standing + ", so " + entity_ + " " + std::to_string(n) +
+                        " may hold part of the write");
+  }
   throw RunFailure(message);
+}
+
+bool DataFile::cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length) {
+  const std::uint64_t offset = recordOffset(n, recordLength_);
+  if (journal_ != nullptr) {
+    try {
+      journal_->record({journalCode_, static_cast<std::uint32_t>(n), length,
+                        std::vector<std::uint8_t>(now.begin(), now.end()), std::vector<std::uint8_t>(recordLength_, 0)});
+    } catch (const RunFailure& failure) {
+      throw WriteNotBegun(failure.what());
+    }
+  }
+  const std::vector<std::uint8_t> tail(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset));
+  if (cutBackIfStill(offset, tail)) return true;
+  // Another writer wrote while the entry was made durable.
+  if (journal_ != nullptr) {
+    try {
+      journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
+    } catch (const RunFailure& failure) {
+      throw WriteNotBegun(failure.what());
+    }
+  }
+  return false;
 }
 
 DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours) {
@@ -241,39 +307,34 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
   checkNotReplaced();
   const std::uint64_t offset = recordOffset(n, recordLength_);
   const std::uint64_t length = fileLength();
+  if (length <= offset) return TakenBack::kNotThere;
   std::vector<std::uint8_t> now(recordLength_);
   readRecord(n, now);
-  // Cut only when the file ends within the record and every byte of it
-  // there is still ours: past the record, or in place of ours, another
-  // writer's bytes would go with the cut.
-  const bool endsWithOurs = length > offset && length <= offset + recordLength_ &&
-                            std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset),
-                                       ours.begin());
-  // What of it is still ours becomes NUL in place: a free record.
-  const auto emptyInPlace = [&] {
-    const std::vector<std::uint8_t> empty(recordLength_, 0);
-    return write(n, ours, empty) == Written::kYes ? TakenBack::kEmptiedInPlace : TakenBack::kNothing;
-  };
-  if (!endsWithOurs) return emptyInPlace();
-  if (journal_ != nullptr) {
-    try {
-      journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now,
-                        std::vector<std::uint8_t>(recordLength_, 0)});
-    } catch (const RunFailure& failure) {
-      throw WriteNotBegun(failure.what());
-    }
+  if (length < offset + recordLength_) {
+    // A torn append: cut only when every byte of it there is still ours.
+    const bool stillOurs = std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset),
+                                      ours.begin());
+    return stillOurs && cutTornAppend(n, now, length) ? TakenBack::kCut : TakenBack::kLeft;
   }
-  std::vector<std::uint8_t> tail(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset));
-  if (cutBackIfStill(offset, tail)) return TakenBack::kCut;
-  // Another writer appended while the entry was made durable.
-  if (journal_ != nullptr) {
-    try {
-      journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-    } catch (const RunFailure& failure) {
-      throw WriteNotBegun(failure.what());
-    }
+  // A whole record stays in the file, beside whatever the game appends
+  // behind it: what is still wholly ours becomes NUL in place, a free record.
+  const std::vector<std::uint8_t> empty(recordLength_, 0);
+  switch (write(n, ours, empty, {}, {}, {0, recordLength_})) {
+    case Written::kYes:
+      return TakenBack::kEmptied;
+    case Written::kUnchanged:
+      // None of ours is left there: free already, or another writer's.
+      return std::ranges::all_of(now, [](std::uint8_t b) { return b == 0; }) ? TakenBack::kEmptied
+                                                                              : TakenBack::kLeft;
+    case Written::kCutShort:
+    case Written::kPastTheEnd:
+      return TakenBack::kNotThere;
+    case Written::kHeld:
+    case Written::kRefused:
+    case Written::kKeptChanging:
+      break;
   }
-  return emptyInPlace();
+  return TakenBack::kLeft;
 }
 
 bool DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {

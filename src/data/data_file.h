@@ -35,6 +35,13 @@ class WriteNotBegun : public RunFailure {
 // The largest block that a data file reads ahead, as cat reads a file.
 inline constexpr std::size_t kReadAhead = 64 * 1024;
 
+// A write that failed and whose take-back failed in turn: part of it, or all
+// of it, may stand in the file.
+class WriteMayStand : public RunFailure {
+ public:
+  using RunFailure::RunFailure;
+};
+
 // A write that is durable, but whose reading again afterwards failed: it
 // stands in the file.
 class WrittenThenFailed : public RunFailure {
@@ -91,45 +98,66 @@ class DataFile {
   };
   using Judge = std::function<bool(const RecordNow&)>;
   using Field = RecordField;
-  enum class Written : std::uint8_t {
-    kYes,      // durable, and read again after its fdatasync
-    kNothing,  // no byte of it still held what was seen there: nothing written
-    kRefused,  // the record as it is now failed the judgement: nothing written
+  // What became of a write, and why. The bytes a write changes are those of
+  // its field where target differs from seen; they are judged together,
+  // never one by one, since a byte another writer set to the value it held
+  // cannot be told from one nobody wrote.
+  enum class [[nodiscard]] Written : std::uint8_t {
+    kYes,           // made, durable, and read again after its fdatasync
+    kUnchanged,     // every byte it changes holds its target already: nothing to write
+    kHeld,          // another writer changed a byte it changes since it was seen: the record is his, untouched
+    kRefused,       // the record as it is now failed the judgement: nothing written
+    kKeptChanging,  // another writer changed the record while each of its journal entries was made durable
+    kPastTheEnd,    // the record lies past the one just beyond the file's end: nothing written
+    kCutShort,      // the file ends inside the write's field: nothing written, no field is split
+  };
+  // How the bytes the write changes must stand right before it.
+  enum class Claim : std::uint8_t {
+    kWhole,  // every one of them still holds seen
+    kTorn,   // each holds seen or target (a write that failed part way): those holding seen go
   };
   // The one write of every change the program makes, forward or back. Makes
-  // the field of number n hold target, where target differs from seen, what
-  // the program last saw there, writing only bytes that still hold seen: a
-  // byte another writer changed since is his, and stays. Right before the write the
+  // the field of number n hold target where it differs from seen, what the
+  // program last saw there, when every byte it changes still holds seen (or
+  // for kTorn, seen or target): a record in which another writer changed one
+  // of them is his, and is left whole (kHeld); a byte the write does not
+  // change is never written, whatever it holds. Right before the write the
   // record is read and judged (when judge is given); with a journal, the
   // entry is made durable first and the record read and judged once more
-  // after it (an entry whose record failed, or changed, is withdrawn). A
-  // record wholly past the file's end is appended, whole, only where the
-  // file ends; one that the end cuts short is written only within the file,
-  // never grown. The write is durable before this returns, and the record as
-  // it is after the fdatasync is read into afterwards, when given. A write
-  // that fails is taken back by this same write (whatever of it reached the
-  // file, an appended record cut off) before RunFailure is thrown; a journal
-  // entry that fails throws WriteNotBegun, and a failed reading afterwards
-  // WrittenThenFailed.
-  Written write(std::int32_t n, std::span<const std::uint8_t> seen, std::span<const std::uint8_t> target,
-                const Judge& judge = {}, std::span<std::uint8_t> afterwards = {}, Field field = {});
+  // after it: an entry whose record failed is withdrawn (kRefused), one
+  // whose record changed is withdrawn and the write tried again, up to 4
+  // times in all (then kKeptChanging). A record wholly past the file's end
+  // is appended, whole, only where the file ends (else kPastTheEnd); a field
+  // the end cuts short is never written (kCutShort). The write is durable
+  // before this returns, and the record as it is after the fdatasync is read
+  // into afterwards, when given. A write that fails is taken back by this
+  // same write (whatever of it reached the file; a torn append cut off)
+  // before RunFailure is thrown, WriteMayStand when that take-back could not
+  // be made; a journal entry that fails throws WriteNotBegun, and a failed
+  // reading afterwards WrittenThenFailed.
+  [[nodiscard]] Written write(std::int32_t n, std::span<const std::uint8_t> seen,
+                              std::span<const std::uint8_t> target, const Judge& judge = {},
+                              std::span<std::uint8_t> afterwards = {}, Field field = {},
+                              Claim claim = Claim::kWhole);
   // How a record appended by the program was taken back.
-  enum class TakenBack : std::uint8_t {
-    kCut,             // the file ended with it, and was cut back to before it
-    kEmptiedInPlace,  // another writer appended behind it: its bytes became NUL in place, a free record
-    kNothing,         // no byte of it still held the program's
+  enum class [[nodiscard]] TakenBack : std::uint8_t {
+    kEmptied,   // it became NUL bytes in place, a free record: the file keeps its length
+    kCut,       // a torn append (the file ends inside it, with the program's bytes alone) was cut off
+    kLeft,      // another writer wrote into it: his, left whole
+    kNotThere,  // the file no longer reaches it: nothing of it to take back
   };
   // Takes back number n, which the program appended and last saw holding
-  // ours: the file is cut back to where the record begins when every byte
-  // from there to the end is still ours, as read right before the cut (and
-  // journaled, with a journal); else the bytes of it that are still ours
-  // become NUL in place, by write.
-  TakenBack takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours);
+  // ours. A whole record is never cut away beside the game: its bytes become
+  // NUL in place, by write, when every byte of ours is still there. Only a
+  // torn append is cut, when every byte from its start to the file's end is
+  // still ours, as read right before the cut (and journaled, with a
+  // journal).
+  [[nodiscard]] TakenBack takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours);
   // Cuts the file back to length, durably, when it still ends where it was
   // seen to, with tail, the bytes from length on, still there; false when
   // not, with nothing cut. Never journaled: for the undo, whose cut goes
   // back to what the journal found.
-  bool cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail);
+  [[nodiscard]] bool cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail);
   // Throws, as a failed write of number n would, when the file cannot be
   // written (opened for reading only) or its name no longer names it.
   void checkWritable(std::int32_t n);
@@ -145,14 +173,20 @@ class DataFile {
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
   std::string failureText(const char* action, std::int32_t n, int error) const;
+  // The runs of bytes [begin, end) of a record that a write makes.
+  using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
   // Writes the spans of target that write decided on, and makes them
   // durable; 0 or the error.
-  int writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const std::vector<bool>& mine);
+  int writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const Spans& spans);
   // After a write of number n that failed with error: puts back what of it
   // reached the file, then throws.
   [[noreturn]] void takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
                                         std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
                                         int error);
+  // Cuts a torn append of number n (the file ends inside it, from its start
+  // on the bytes of ours alone), journaled; false when the file no longer
+  // ends so, with nothing cut.
+  bool cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length);
   // Throws when the file's name now names another file.
   void checkNotReplaced();
 

@@ -20,13 +20,24 @@ NewShipWrite::ShipWritten NewShipWrite::writeShip(std::int32_t n, const ShipReco
   // end would leave a gap of NUL records, and a record that the end cuts
   // short holds another writer's bytes, or an append under way.
   const std::uint64_t start = recordOffset(n, ShipRecord::kLength);
-  const auto fits = [start](std::uint64_t fileLength) {
-    return start + ShipRecord::kLength <= fileLength || start == fileLength;
+  const auto shape = [start](std::uint64_t fileLength) {
+    if (start + ShipRecord::kLength <= fileLength || start == fileLength) return ShipWritten::kYes;
+    return start > fileLength ? ShipWritten::kPastTheEnd : ShipWritten::kCutShort;
   };
-  if (!fits(length)) return ShipWritten::kPastTheEnd;
+  if (const ShipWritten fits = shape(length); fits != ShipWritten::kYes) return fits;
   if (!replaced.isFree()) return ShipWritten::kTaken;
+  // Why the judgement refused, should it.
+  ShipWritten refusal = ShipWritten::kChanged;
   const auto stillFree = [&](const DataFile::RecordNow& now) {
-    return std::ranges::equal(now.bytes, replaced.bytes()) && fits(now.fileLength);
+    if (const ShipWritten fits = shape(now.fileLength); fits != ShipWritten::kYes) {
+      refusal = fits;
+      return false;
+    }
+    if (std::ranges::equal(now.bytes, replaced.bytes())) return true;
+    ShipRecord record;
+    std::ranges::copy(now.bytes, record.bytes().begin());
+    refusal = record.isFree() ? ShipWritten::kChanged : ShipWritten::kTaken;
+    return false;
   };
   const auto written = [&] {
     written_ = n;
@@ -35,66 +46,109 @@ NewShipWrite::ShipWritten NewShipWrite::writeShip(std::int32_t n, const ShipReco
     lengthBefore_ = length;
   };
   ShipRecord afterwards;
+  DataFile::Written outcome = DataFile::Written::kRefused;
   try {
-    if (ships_.write(n, replaced.bytes(), ship.bytes(), stillFree, afterwards.bytes(), {0, ShipRecord::kLength}) !=
-        DataFile::Written::kYes) {
-      return ShipWritten::kTaken;
-    }
+    outcome = ships_.write(n, replaced.bytes(), ship.bytes(), stillFree, afterwards.bytes(), {0, ShipRecord::kLength});
   } catch (const WrittenThenFailed&) {
     written();  // to be taken back
     throw;
+  }
+  switch (outcome) {
+    case DataFile::Written::kYes:
+      break;
+    case DataFile::Written::kRefused:
+      return refusal;
+    case DataFile::Written::kKeptChanging:
+      return ShipWritten::kKeptChanging;
+    case DataFile::Written::kPastTheEnd:
+      return ShipWritten::kPastTheEnd;
+    case DataFile::Written::kCutShort:
+      return ShipWritten::kCutShort;
+    case DataFile::Written::kUnchanged:
+    case DataFile::Written::kHeld:
+      return ShipWritten::kChanged;
   }
   if (!std::ranges::equal(afterwards.bytes(), ship.bytes())) return ShipWritten::kOverwritten;
   written();
   return ShipWritten::kYes;
 }
 
-bool NewShipWrite::movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds) {
+NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
+                                             const std::function<bool(const PlayerRecord&)>& stillNeeds) {
   PlayerRecord moved = seen;
   moved.setShipNumber(static_cast<std::uint16_t>(written_));
+  Moved refusal = Moved::kNoLongerNeeds;
   const auto judge = [&](const DataFile::RecordNow& now) {
     PlayerRecord player;
     std::ranges::copy(now.bytes, player.bytes().begin());
-    if (!stillNeeds(player)) return false;
+    if (!stillNeeds(player)) {
+      refusal = Moved::kNoLongerNeeds;
+      return false;
+    }
     ShipRecord ship;
     ships_.readRecord(written_, ship.bytes());
-    return std::ranges::equal(ship.bytes(), ship_.bytes());
+    if (std::ranges::equal(ship.bytes(), ship_.bytes())) return true;
+    refusal = Moved::kShipChanged;
+    return false;
   };
-  return players_.write(player_, seen.bytes(), moved.bytes(), judge, {}, {PlayerRecord::kShipNumber, 2}) ==
-         DataFile::Written::kYes;
+  PlayerRecord afterwards;
+  DataFile::Written outcome = DataFile::Written::kRefused;
+  try {
+    outcome = players_.write(player_, seen.bytes(), moved.bytes(), judge, afterwards.bytes(),
+                             {PlayerRecord::kShipNumber, 2});
+  } catch (const WrittenThenFailed&) {
+    playerMayBeAboard_ = true;  // his move stands
+    playerMoved_ = true;
+    throw;
+  } catch (const WriteMayStand&) {
+    playerMayBeAboard_ = true;
+    throw;
+  }
+  switch (outcome) {
+    case DataFile::Written::kYes:
+      if (afterwards.shipNumber() != written_) return Moved::kMovedAway;
+      return Moved::kYes;
+    case DataFile::Written::kRefused:
+      return refusal;
+    case DataFile::Written::kKeptChanging:
+      return Moved::kKeptChanging;
+    case DataFile::Written::kHeld:
+    case DataFile::Written::kUnchanged:
+      return Moved::kHeld;
+    case DataFile::Written::kPastTheEnd:
+    case DataFile::Written::kCutShort:
+      return Moved::kNotWhole;
+  }
+  return Moved::kHeld;
 }
 
-std::string NewShipWrite::takeBackShip() {
+NewShipWrite::ShipTakenBack NewShipWrite::takeBackShip() {
   const std::int32_t n = written_;
   written_ = 0;
-  const std::string ship = "the new ship " + std::to_string(n);
   if (recordOffset(n, ShipRecord::kLength) >= lengthBefore_) {
     switch (ships_.takeBackAppend(n, ship_.bytes())) {
+      case DataFile::TakenBack::kEmptied:
       case DataFile::TakenBack::kCut:
-        return ship + " was taken back";
-      case DataFile::TakenBack::kEmptiedInPlace:
-        return ship + " was taken back, its record left empty in place: another writer appended behind it";
-      case DataFile::TakenBack::kNothing:
-        break;
+        return ShipTakenBack::kEmptied;
+      case DataFile::TakenBack::kLeft:
+        return ShipTakenBack::kLeft;
+      case DataFile::TakenBack::kNotThere:
+        return ShipTakenBack::kNotThere;
     }
-  } else if (ships_.write(n, ship_.bytes(), replaced_.bytes(), {}, {}, {0, ShipRecord::kLength}) ==
-             DataFile::Written::kYes) {
-    return ship + " was taken back";
   }
-  return ship + " was left to another writer, who wrote over it";
-}
-
-std::string NewShipWrite::takeBackAfter(const RunFailure& failure) {
-  std::string message = failure.what();
-  if (written_ == 0) return message;
-  const std::int32_t n = written_;
-  try {
-    message += "; " + takeBackShip();
-  } catch (const RunFailure& takeBack) {
-    message += "; and then " + std::string(takeBack.what()) + ", so the new ship " + std::to_string(n) +
-               " stays without player " + std::to_string(player_);
+  switch (ships_.write(n, ship_.bytes(), replaced_.bytes(), {}, {}, {0, ShipRecord::kLength})) {
+    case DataFile::Written::kYes:
+      return ShipTakenBack::kYes;
+    case DataFile::Written::kPastTheEnd:
+    case DataFile::Written::kCutShort:
+      return ShipTakenBack::kNotThere;
+    case DataFile::Written::kUnchanged:
+    case DataFile::Written::kHeld:
+    case DataFile::Written::kRefused:
+    case DataFile::Written::kKeptChanging:
+      break;
   }
-  return message;
+  return ShipTakenBack::kLeft;
 }
 
 }  // namespace gx

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "data/data_file.h"
 #include "data/player_record.h"
@@ -14,15 +13,34 @@ namespace gx {
 // then the player's ship number that names it (his two bytes alone, so that
 // whatever the game writes into the rest of his record stays). Should the
 // player's write fail, or the change be withdrawn once the ship is written,
-// the ship is taken back through the same write, an appended one cut off
-// again when the file still ends with it.
+// the ship is taken back through the same write, but only while no player
+// can be aboard it by the run's doing, and only while it is still wholly the
+// run's.
 class NewShipWrite {
  public:
-  enum class ShipWritten {
+  enum class [[nodiscard]] ShipWritten : std::uint8_t {
     kYes,
-    kTaken,        // another writer put a ship into the record since it was found free
-    kPastTheEnd,   // the record lies past the one just beyond the file's end, or the end cuts it short
-    kOverwritten,  // another writer wrote into the record right after the ship was made durable: it is his
+    kTaken,         // another writer put a ship into the record since it was found free
+    kChanged,       // another writer changed the record since it was found free, and it is free still
+    kKeptChanging,  // another writer kept changing the record while the write was journaled
+    kPastTheEnd,    // the record lies past the one just beyond the file's end
+    kCutShort,      // the file's end cuts the record short: it is not whole
+    kOverwritten,   // another writer wrote into the record right after the ship was made durable: it is his
+  };
+  enum class [[nodiscard]] Moved : std::uint8_t {
+    kYes,            // his ship number names the ship, durable, and read back so
+    kNoLongerNeeds,  // right before the write, stillNeeds refused his record
+    kShipChanged,    // right before the write, the ship's record no longer held the ship
+    kHeld,           // another writer changed his ship number since it was seen
+    kKeptChanging,   // another writer kept changing his record while the move was journaled
+    kNotWhole,       // his record is no longer whole in the player file
+    kMovedAway,      // written, but another writer moved him elsewhere right after: his move stands
+  };
+  enum class [[nodiscard]] ShipTakenBack : std::uint8_t {
+    kYes,       // the record holds what it held before the ship
+    kEmptied,   // an appended ship: its record is a free record of NUL bytes in place
+    kLeft,      // another writer wrote into it: his, left whole
+    kNotThere,  // the file no longer reaches it
   };
 
   // For player p.
@@ -42,16 +60,20 @@ class NewShipWrite {
   // REQUIRES: writeShip gave kYes. Moves the player, whose record was last
   // seen as seen, onto the ship, when right before the write (and after the
   // journal's entry) his record passes stillNeeds and the ship's record still
-  // holds the ship. Durable; false, with nothing written, when not.
-  bool movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
-  // REQUIRES: writeShip gave kYes, the player not moved. Takes the ship back:
-  // what of it is still the run's goes, through the same write. Says what
-  // became of it, for the report ("the new ship 3 was taken back").
-  std::string takeBackShip();
-  // After a failure anywhere in the change: takes back the ship when it was
-  // written (a failed write takes back its own bytes), and returns the
-  // failure's message with what was taken back, or what may be left, said.
-  std::string takeBackAfter(const RunFailure& failure);
+  // holds the ship; his record is read back after its fdatasync. Nothing
+  // written but for kYes and kMovedAway.
+  Moved movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
+  // The player whose move failed may be aboard the ship: his write, or its
+  // take-back, failed part way, or it stands and could not be read back.
+  // Then the ship is never taken back.
+  bool playerMayBeAboard() const { return playerMayBeAboard_; }
+  // His move is durable, and only reading it back failed.
+  bool playerMoved() const { return playerMoved_; }
+  // Whether a ship was written that is not taken back yet, and its number.
+  std::int32_t shipWritten() const { return written_; }
+  // REQUIRES: shipWritten(), !playerMayBeAboard(). Takes the ship back,
+  // when every byte of it is still the run's, through the same write.
+  ShipTakenBack takeBackShip();
 
  private:
   DataFile& ships_;
@@ -63,6 +85,8 @@ class NewShipWrite {
   ShipRecord ship_;
   ShipRecord replaced_;
   std::uint64_t lengthBefore_ = 0;
+  bool playerMayBeAboard_ = false;
+  bool playerMoved_ = false;
 };
 
 }  // namespace gx

@@ -126,6 +126,52 @@ ShipRecord buildNewShip(const ShipTemplate& chosen, std::int32_t counter, std::i
   return ship;
 }
 
+
+// How many free records one answer tries while another writer fills them.
+constexpr int kFreeRecordTries = 8;
+
+std::string leftToAnotherWriter(std::int32_t shipNumber) {
+  return "another writer wrote into ship record " + numberText(shipNumber) +
+         " right after the new ship was written there, so it was left to him";
+}
+
+// Why a free record took no new ship, after "ship N ".
+std::string whyNotFree(NewShipWrite::ShipWritten written) {
+  switch (written) {
+    case NewShipWrite::ShipWritten::kTaken:
+      return "was taken by another writer since the scan";
+    case NewShipWrite::ShipWritten::kChanged:
+      return "was changed by another writer since the scan";
+    case NewShipWrite::ShipWritten::kKeptChanging:
+      return "kept changing while the new ship was journaled";
+    case NewShipWrite::ShipWritten::kPastTheEnd:
+      return "lies past the ship file's end now";
+    case NewShipWrite::ShipWritten::kCutShort:
+      return "is cut short by the ship file's end now";
+    case NewShipWrite::ShipWritten::kYes:
+    case NewShipWrite::ShipWritten::kOverwritten:
+      break;
+  }
+  return "was not written";
+}
+
+// What became of a new ship taken back, for the report.
+std::string takenBackText(NewShipWrite::ShipTakenBack takenBack, std::int32_t n) {
+  const std::string ship = "the new ship " + numberText(n);
+  switch (takenBack) {
+    case NewShipWrite::ShipTakenBack::kYes:
+      return ship + " was taken back";
+    case NewShipWrite::ShipTakenBack::kEmptied:
+      return ship + " was taken back, its record left empty in place as a free record";
+    case NewShipWrite::ShipTakenBack::kLeft:
+      return "another writer wrote into ship record " + numberText(n) +
+             " after the new ship was written there, so it was left to him";
+    case NewShipWrite::ShipTakenBack::kNotThere:
+      return ship + " is no longer in the ship file: another writer cut it";
+  }
+  return ship;
+}
+
 }  // namespace
 
 char Search::askShipTemplate() {
@@ -171,21 +217,22 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
     try {
       write.checkWritable(shipNumber);
       // The free record is read again too: another writer may have put a
-      // ship there. Then the next free number is taken.
-      for (;;) {
+      // ship there. Then the next free number is taken, a few times at most:
+      // one answer never walks every free record while the game fills them.
+      for (int tried = 1;; ++tried) {
         const NewShipWrite::ShipWritten written = write.writeShip(shipNumber, ship);
         if (written == NewShipWrite::ShipWritten::kYes) break;
         scan_.freeShips.take(shipNumber);
         if (written == NewShipWrite::ShipWritten::kOverwritten) {
           // The record is the other writer's now, and he is not moved onto it.
-          noNewShipSent("another writer wrote into ship record " + numberText(shipNumber) +
-                        " right after the new ship was written there, so it was left to him");
+          noNewShipSent(leftToAnotherWriter(shipNumber));
           return 0;
         }
-        console_.error("ship " + numberText(shipNumber) +
-                       (written == NewShipWrite::ShipWritten::kTaken ? " was taken by another writer since the scan"
-                                                                     : " lies past the ship file's end now") +
-                       "; looking further");
+        console_.error("ship " + numberText(shipNumber) + " " + whyNotFree(written) + "; looking further");
+        if (tried == kFreeRecordTries) {
+          noNewShipSent("another writer keeps filling the free ship records");
+          return 0;
+        }
         shipNumber = scan_.freeShips.lowest();
         // Asked only here, where a new ship is written: where the game
         // appended meanwhile, the number past its ship is free.
@@ -205,17 +252,19 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
         why = noNewShipReason(i, p, playerInHand(record));
         return why.empty();
       };
-      if (!why.empty() || !write.movePlayer(now.record, stillNeeds)) {
-        if (why.empty()) why = "ship record " + numberText(shipNumber) + " changed before he could be moved onto it";
-        const std::string takenBack = write.takeBackShip();
+      const NewShipWrite::Moved moved = why.empty() ? write.movePlayer(now.record, stillNeeds)
+                                                    : NewShipWrite::Moved::kNoLongerNeeds;
+      if (moved != NewShipWrite::Moved::kYes) {
+        why = whyNotMoved(moved, why, p, shipNumber);
+        const NewShipWrite::ShipTakenBack takenBack = write.takeBackShip();
         ShipRecord left;
         shipFile_.readRecord(shipNumber, left.bytes());
         if (!left.isFree()) scan_.freeShips.take(shipNumber);
-        noNewShipSent(why + "; " + takenBack);
+        noNewShipSent(why + "; " + takenBackText(takenBack, shipNumber));
         return 0;
       }
     } catch (const RunFailure& failure) {
-      throw RunFailure(write.takeBackAfter(failure));
+      throw RunFailure(afterFailure(write, failure, p));
     }
     scan_.freeShips.built(shipNumber);
     // Reported only once both records are durable, and always once they are.
@@ -226,6 +275,54 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
                       "'s move onto it were written");
   }
   return shipNumber;
+}
+
+std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p,
+                                std::int32_t shipNumber) {
+  switch (moved) {
+    case NewShipWrite::Moved::kNoLongerNeeds:
+      return why;
+    case NewShipWrite::Moved::kShipChanged:
+      return "ship record " + numberText(shipNumber) + " changed before he could be moved onto it";
+    case NewShipWrite::Moved::kHeld:
+      return "another writer changed his ship number in player record " + numberText(p) +
+             " before he could be moved, so it was left to him";
+    case NewShipWrite::Moved::kKeptChanging:
+      return "another writer kept changing player record " + numberText(p) + " while his move was journaled";
+    case NewShipWrite::Moved::kNotWhole:
+      return "player record " + numberText(p) + " is not whole in " + playerFile_.name() + " now";
+    case NewShipWrite::Moved::kMovedAway: {
+      const PlayerInHand now = readPlayerStatus(p);
+      return "another writer moved him onto ship " + numberText(now.record.shipNumber()) +
+             " right after his move onto ship " + numberText(shipNumber) + " was written, so it was left to him";
+    }
+    case NewShipWrite::Moved::kYes:
+      break;
+  }
+  return why;
+}
+
+std::string Search::afterFailure(NewShipWrite& write, const RunFailure& failure, std::int32_t p) {
+  std::string message = failure.what();
+  const std::int32_t n = write.shipWritten();
+  if (n == 0) return message;
+  // A player who may be aboard the ship keeps it: never a player aboard a
+  // record that holds no ship.
+  if (write.playerMoved()) {
+    return message + "; the new ship " + numberText(n) + " and player " + numberText(p) +
+           "'s move onto it were written all the same";
+  }
+  if (write.playerMayBeAboard()) {
+    return message + "; player " + numberText(p) + " may be aboard the new ship " + numberText(n) +
+           ", so it stays in ship record " + numberText(n);
+  }
+  try {
+    message += "; " + takenBackText(write.takeBackShip(), n);
+  } catch (const RunFailure& takeBack) {
+    message += "; and then " + std::string(takeBack.what()) + ", so the new ship " + numberText(n) +
+               " stays without player " + numberText(p);
+  }
+  return message;
 }
 
 }  // namespace gx

@@ -205,14 +205,21 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
       return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength);
     };
     ShipRecord afterwards;
-    DataFile::Written written;
+    DataFile::Written written = DataFile::Written::kRefused;
     try {
       written = shipFile_.write(i, ship.bytes(), undeleted.bytes(), asReported, afterwards.bytes());
     } catch (const WrittenThenFailed& failure) {
       throw RunFailure(std::string(failure.what()) + "; ship " + numberText(i) + " was undeleted all the same");
     }
-    if (written != DataFile::Written::kYes || afterwards.inUse() == 0) {
+    if (written != DataFile::Written::kYes) {
       printLine(kChanged);
+      sendConsole(console_);
+      return;
+    }
+    if (afterwards.inUse() == 0) {
+      // Written, and undone by the game at once: the record is his.
+      printLine("*** Not undeleted: another writer wrote into ship record " + numberText(i) +
+                " right after it was undeleted, so it was left to him ***");
       sendConsole(console_);
       return;
     }

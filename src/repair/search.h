@@ -8,6 +8,7 @@
 
 #include "data/corp_record.h"
 #include "data/data_file.h"
+#include "data/new_ship_write.h"
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "platform/platform.h"
@@ -109,6 +110,13 @@ class Search {
   // the records as they are at the moment of writing. Returns the number of
   // the ship written, marked built in the free records, or 0 when none was.
   std::int32_t giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber);
+  // Why the player was not moved onto the new ship shipNumber, for the
+  // report; why is the judgement's reason, when it refused.
+  std::string whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p, std::int32_t shipNumber);
+  // After a failure anywhere in a new ship's change: takes the ship back
+  // unless player p may be aboard it, and returns the failure's message with
+  // what became of the ship said.
+  std::string afterFailure(NewShipWrite& write, const RunFailure& failure, std::int32_t p);
   // The menu of standard ships: the key of the one chosen, '1' to '3'.
   char askShipTemplate();
 

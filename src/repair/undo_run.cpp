@@ -63,8 +63,10 @@ struct Chain {
   std::vector<const Bytes*> states;
   std::size_t undo = 0;       // how many of its writes are to be put back, newest first
   bool torn = false;          // its newest write to put back was cut off
-  bool forced = false;        // it changed since the run, and --force puts back the run's bytes alone
-  Bytes forcedBytes;          // for a forced record: what it becomes
+  bool forced = false;        // another writer changed a byte the run wrote, and --force puts back the run's bytes alone
+  bool leftToGame = false;    // another writer changed a byte the run wrote: without --force, the record is his
+  bool netOnly = false;       // another writer changed only bytes the run never wrote: the run's go back in one write
+  Bytes forcedBytes;          // for a forced or net-only record: what it becomes
   bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
   bool tornAppend = false;    // the run appended it, and the file ends inside it with the run's bytes alone
   bool appended = false;      // the run's first write of it appended it to the file
@@ -169,7 +171,7 @@ class Undo {
       const auto ship = static_cast<std::uint32_t>(player.shipNumber());
       if (!ships.contains(ship)) continue;
       auto own = chains.find({JournalFile::kPlayer, static_cast<std::uint32_t>(p)});
-      if (own == chains.end() || own->second.undo == 0) return std::pair{static_cast<std::int32_t>(p), ship};
+      if (own == chains.end() || own->second.undo == 0 || own->second.leftToGame) return std::pair{static_cast<std::int32_t>(p), ship};
     }
     return std::nullopt;
   }
@@ -177,8 +179,9 @@ class Undo {
   // Makes the record hold target where it still holds seen, what the undo
   // judged it to hold: whatever else another writer put into the record,
   // before or during the undo, stays.
-  void putBack(JournalFile code, std::uint32_t number, const Bytes& seen, const Bytes& target) {
-    file(code).write(static_cast<std::int32_t>(number), seen, target);
+  [[nodiscard]] DataFile::Written putBack(JournalFile code, std::uint32_t number, const Bytes& seen,
+                                          const Bytes& target) {
+    return file(code).write(static_cast<std::int32_t>(number), seen, target);
   }
 
   // A record as the undo's lines name it, with its file's name as the
@@ -202,6 +205,8 @@ class Undo {
   Console& console_;
   UndoSettings settings_;
   std::map<JournalFile, DataFile> files_;
+  // The records the undo left as they are, to another writer.
+  int leftAlone_ = 0;
 };
 
 Chains chainsOf(const std::vector<JournalEntry>& entries) {
@@ -285,10 +290,13 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
     // An append that a kill cut off: the file ends inside the run's new
     // record, and what there is of it is the run's own bytes. It goes when
     // the file is cut back.
+    const auto prefixOf = [&](const Bytes* state) {
+      return std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(ships.lengthNow - start),
+                        state->begin());
+    };
     if (code == JournalFile::kShip && start >= entries[chain.entries.front()].lengthBefore &&
         ships.lengthNow > start && ships.lengthNow < end &&
-        std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(ships.lengthNow - start),
-                   chain.states.back()->begin())) {
+        std::any_of(chain.states.begin() + 1, chain.states.end(), prefixOf)) {
       chain.tornAppend = true;
       chain.undo = chain.entries.size();
       ships.tornAppendEnd = ships.lengthNow;
@@ -312,19 +320,40 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
     if (state) {
       chain.undo = *state;
     } else {
-      console_.error(recordName(code, number) + " has changed since the run: it holds neither what the run wrote " +
-                     "nor what it found there");
-      ++changed;
-      chain.undo = chain.entries.size();
-      chain.forced = true;
-      // Only the bytes that the run changed, as its writes left them, go
-      // back: a byte that a take-back of the run already put back is the
-      // game's, whatever it holds.
-      chain.forcedBytes = now;
+      // The record changed since the run. It is judged on the run's net
+      // change, the bytes its writes left other than it found them, and
+      // those are judged together: where they all still hold what the run
+      // left, they go back in one write, whatever the game wrote into the
+      // rest; where they all hold what the run found, nothing is left to put
+      // back; else the record is another writer's.
       const Bytes& found = *chain.states[0];
       const Bytes& left = *chain.states.back();
+      bool holdsLeft = true;
+      bool holdsFound = true;
+      for (std::size_t b = 0; b < now.size(); ++b) {
+        if (left[b] == found[b]) continue;
+        holdsLeft = holdsLeft && now[b] == left[b];
+        holdsFound = holdsFound && now[b] == found[b];
+      }
+      chain.forcedBytes = now;
       for (std::size_t b = 0; b < now.size(); ++b) {
         if (left[b] != found[b]) chain.forcedBytes[b] = found[b];
+      }
+      if (holdsFound) {
+        chain.undo = 0;
+      } else if (holdsLeft) {
+        chain.undo = chain.entries.size();
+        chain.netOnly = true;
+      } else {
+        console_.error(recordName(code, number) + " has changed since the run: another writer changed bytes " +
+                       "that the run wrote there");
+        ++changed;
+        chain.undo = chain.entries.size();
+        if (settings_.force) {
+          chain.forced = true;
+        } else {
+          chain.leftToGame = true;
+        }
       }
     }
     // Never a write past the end of a file as it is now: it would grow it.
@@ -342,7 +371,10 @@ void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ship
   // holds with --force too, which overrides changed records only.
   std::set<std::uint32_t> takenBack;
   for (const auto& [key, chain] : chains) {
-    if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd || undeletesOnly(chain)) continue;
+    if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd || chain.leftToGame ||
+        undeletesOnly(chain)) {
+      continue;
+    }
     takenBack.insert(key.second);
   }
   if (const std::optional<std::pair<std::int32_t, std::uint32_t>> stranded = strandedPlayer(takenBack, chains)) {
@@ -352,7 +384,7 @@ void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ship
   }
   // Nothing is written unless every write can be made, the cut included.
   for (const auto& [key, chain] : chains) {
-    const bool writes = chain.undo > 0 && !chain.pastTheEnd && !chain.tornAppend;
+    const bool writes = chain.undo > 0 && !chain.pastTheEnd && !chain.tornAppend && !chain.leftToGame;
     if (!writes && !(key.first == JournalFile::kShip && ships.runAppended())) continue;
     DataFile& data = file(key.first);
     if (const int refusal = data.writeRefusal(); refusal != 0) {
@@ -363,13 +395,15 @@ void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ship
 
 bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains& chains, const ShipFileSpan& ships) {
   bool anything = false;
+  // The records whose put-back another writer stopped: their older writes stay too.
+  std::set<std::pair<JournalFile, std::uint32_t>> stopped;
   // Newest write first.
   for (std::size_t k = entries.size(); k-- > 0;) {
     const JournalEntry& e = entries[k];
     const Chain& chain = chains.at({e.file, e.number});
     const std::size_t position =
         static_cast<std::size_t>(std::find(chain.entries.begin(), chain.entries.end(), k) - chain.entries.begin());
-    if (position >= chain.undo) continue;
+    if (position >= chain.undo || stopped.contains({e.file, e.number})) continue;
     const bool newest = position + 1 == chain.undo;
     if (chain.tornAppend) {
       if (newest) {
@@ -383,18 +417,51 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
       if (newest) say("leave " + recordName(e) + " alone: it lies past the end of the file now");
       continue;
     }
-    anything = true;
-    if (chain.forced) {
-      // One write of the record: the bytes the run changed, as it found them.
-      if (!newest) continue;
-      if (!settings_.dryRun) putBack(e.file, e.number, chain.now, chain.forcedBytes);
-      say("put back the bytes the run changed in " + recordName(e) + ", forced");
+    if (chain.leftToGame) {
+      if (newest) {
+        say("leave " + recordName(e) + " to another writer, who changed bytes the run wrote there");
+        ++leftAlone_;
+      }
       continue;
     }
-    // The newest write goes back from what the record was judged to hold,
-    // each older one from what the one after it had left.
-    if (!settings_.dryRun) putBack(e.file, e.number, newest ? chain.now : *chain.states[position + 1], e.before);
-    say("put back " + recordName(e) + (chain.torn && newest ? ", whose write a crash had cut off" : ""));
+    // The write of what the record becomes, and the line that says it when made.
+    const Bytes* seen = newest ? &chain.now : chain.states[position + 1];
+    const Bytes* target = &e.before;
+    std::string line = "put back " + recordName(e) + (chain.torn && newest ? ", whose write a crash had cut off" : "");
+    if (chain.forced || chain.netOnly) {
+      // One write of the record: the bytes the run changed, as it found them.
+      if (!newest) continue;
+      target = &chain.forcedBytes;
+      line = chain.forced ? "put back the bytes the run changed in " + recordName(e) + ", forced"
+                          : "put back the bytes the run changed in " + recordName(e) +
+                                ", keeping what another writer wrote into the rest";
+    }
+    if (settings_.dryRun) {
+      anything = true;
+      say(line);
+      continue;
+    }
+    switch (putBack(e.file, e.number, *seen, *target)) {
+      case DataFile::Written::kYes:
+        anything = true;
+        say(line);
+        break;
+      case DataFile::Written::kUnchanged:
+        break;
+      case DataFile::Written::kHeld:
+      case DataFile::Written::kRefused:
+      case DataFile::Written::kKeptChanging:
+        stopped.insert({e.file, e.number});
+        say("leave " + recordName(e) + " to another writer, who wrote into it during the undo");
+        ++leftAlone_;
+        break;
+      case DataFile::Written::kPastTheEnd:
+      case DataFile::Written::kCutShort:
+        stopped.insert({e.file, e.number});
+        say("leave " + recordName(e) + " alone: another writer cut the file inside it during the undo");
+        ++leftAlone_;
+        break;
+    }
   }
   return anything;
 }
@@ -411,14 +478,22 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
   const std::uint64_t floor = *ships.firstAppend;
   std::uint64_t cut = ships.lengthNow;
   Bytes tail;
+  // The record at which the cut stopped, when it is one the run wrote and
+  // leaves standing.
+  std::optional<std::uint32_t> standing;
   while (cut > floor) {
     const std::uint64_t start = (cut - 1) / ShipRecord::kLength * ShipRecord::kLength;
-    const auto found = chains.find({JournalFile::kShip, static_cast<std::uint32_t>(start / ShipRecord::kLength)});
+    const auto number = static_cast<std::uint32_t>(start / ShipRecord::kLength);
+    const auto found = chains.find({JournalFile::kShip, number});
     if (start < floor || found == chains.end()) break;
     const Chain& chain = found->second;
-    const bool goesBack = chain.undo == chain.entries.size() && !chain.forced && !chain.pastTheEnd;
+    const bool goesBack =
+        chain.undo == chain.entries.size() && !chain.forced && !chain.netOnly && !chain.leftToGame && !chain.pastTheEnd;
     const bool empty = chain.undo == 0 && chain.now == *chain.states[0];
-    if (!chain.appended || !(chain.tornAppend || goesBack || empty)) break;
+    if (!chain.appended || !(chain.tornAppend || goesBack || empty)) {
+      standing = number;
+      break;
+    }
     // What the record holds once the writes are put back: its bytes in the
     // file as a cut-off append left them, else what the run found (NUL).
     Bytes left = chain.tornAppend ? chain.now : *chain.states[0];
@@ -433,7 +508,11 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
       return keyAndChain.second.appended && keyAndChain.second.undo > 0;
     });
     if (!putBack) return false;
-    if (ships.lengthNow > ships.runEnd) {
+    if (standing) {
+      say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) + " bytes: " +
+          recordName(JournalFile::kShip, *standing) + " at its end stays, so the run's appended ships below it were " +
+          "made free records instead of cut off");
+    } else if (ships.lengthNow > ships.runEnd) {
       say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) +
           " bytes: it grew after the run, so the run's appended ships were made free records instead of cut off");
     } else if (ships.lengthNow > floor) {
@@ -448,10 +527,14 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
   if (!settings_.dryRun && !file(JournalFile::kShip).cutBackIfStill(cut, tail)) {
     for (const auto& [key, chain] : chains) {
       if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
-      putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0));
+      if (putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0)) != DataFile::Written::kYes) {
+        say("leave " + recordName(key.first, key.second) + " to another writer, who wrote into it during the undo");
+        ++leftAlone_;
+      }
     }
     say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(file(JournalFile::kShip).fileLength()) +
-        " bytes: it grew during the undo, so the run's appended ships were made free records instead of cut off");
+        " bytes: another writer changed its end during the undo, so the run's appended ships were made free records "
+        "instead of cut off");
     return true;
   }
   say("cut " + file(JournalFile::kShip).name() + " back to " + std::to_string(cut) + " bytes" +
@@ -476,10 +559,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   // Every record is judged, and everything checked, before anything is written.
   Chains chains = chainsOf(entries);
   ShipFileSpan ships = shipFileSpan(entries);
-  if (judge(chains, entries, ships) > 0 && !settings_.force) {
-    console_.error("nothing was put back; --force puts the records back all the same");
-    return kExitFailure;
-  }
+  judge(chains, entries, ships);
   refuseWhatCannotBeDone(chains, ships, journalName);
 
   bool anything = putBackWrites(entries, chains, ships);
@@ -490,6 +570,12 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
     console_.printText("The files already are as before the run; nothing to put back\n");
   }
   sendConsole(console_);
+  if (leftAlone_ > 0) {
+    console_.error(std::to_string(leftAlone_) + (leftAlone_ == 1 ? " record was" : " records were") +
+                   " left to another writer, and the rest put back" +
+                   (settings_.force ? "" : "; --force puts back the bytes the run changed there all the same"));
+    return kExitFailure;
+  }
   return kExitOk;
 }
 
