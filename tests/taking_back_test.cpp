@@ -261,6 +261,119 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
+TEST_F(TakingBack, TwoFaultsInARowNeverLeaveAPlayerAboardNothing) {
+  // Rigel's fdatasync fails, and so does the write that would put his
+  // number back: he may be aboard the new ship, so it stays.
+  int failures = 0;
+  through.beforeEach([&](const Operation& op) {
+    if (op.file != "GXUSER.DAT" || failures == 2) return 0;
+    if ((failures == 0 && op.kind == "sync") || (failures == 1 && op.kind == "write")) {
+      ++failures;
+      return EIO;
+    }
+    return 0;
+  });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; and then cannot write "
+            "player 2 of GXUSER.DAT (at byte 2852): Input/output error, so player 2 may hold part of the write; "
+            "player 2 may be aboard the new ship 3, so it stays in ship record 3\n");
+  EXPECT_EQ(player(2)[kShipNumberAt], 3);
+  EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
+  EXPECT_EQ(result.out.find("taken back"), std::string::npos);
+}
+
+TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
+  // At the menu the game cuts the player file inside Rigel's ship number,
+  // keeping its low byte (1, his ship still): nothing of his move is
+  // written, and the new ship goes back.
+  gameActs(nth(1, "write", "GXSHIP.DAT"),
+           [&] { files.cutInPlace("GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt + 1); });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: player record 2 is not whole in GXUSER.DAT now; the new ship "
+                            "3 was taken back ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(files.get("GXUSER.DAT").size(), 2 * kPlayerBytes + kShipNumberAt + 1);
+  EXPECT_EQ(files.get("GXUSER.DAT").back(), 1);
+  EXPECT_EQ(ship(3), shipWas(3));
+}
+
+TEST_F(TakingBack, AMoveTheGameUndoesDuringItsFdatasyncIsTheGamesAndTheShipGoesBack) {
+  // While Rigel's move is made durable the game moves him onto ship 9.
+  gameActs(nth(1, "sync", "GXUSER.DAT"),
+           [&] { gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {9, 0}); });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("*** No new ship for Rigel: another writer moved him onto ship 9 right after his move onto "
+                            "ship 3 was written, so it was left to him; the new ship 3 was taken back ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_EQ(player(2)[kShipNumberAt], 9);
+  EXPECT_EQ(ship(3), shipWas(3));
+}
+
+TEST_F(TakingBack, OneAnswerTriesAFewFreeRecordsWhileTheGameKeepsFillingThem) {
+  // Twenty free records; the game fills each one right as the run reads it
+  // to write the new ship there.
+  game = crowdAndWreck();
+  game.shipRecords(24);
+  std::string previous;
+  int filled = 0;
+  through.beforeEach([&](const Operation& op) {
+    const bool afterSize = previous == "size GXSHIP.DAT";
+    previous = op.kind + " " + op.file;
+    if (!afterSize || op.kind != "read" || op.file != "GXSHIP.DAT" || op.offset < 3 * kShipBytes) return 0;
+    if (fixture::recordOf(files.get("GXSHIP.DAT"), static_cast<int>(op.offset / kShipBytes), kShipBytes)[0] == 0) {
+      gameWrites(files, "GXSHIP.DAT", op.offset, theirs());
+      ++filled;
+    }
+    return 0;
+  });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer keeps filling the free ship "
+                            "records ***\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(filled, 8);
+  std::size_t lines = 0;
+  for (std::size_t at = result.err.find("looking further"); at != std::string::npos;
+       at = result.err.find("looking further", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 8u) << result.err;
+}
+
+TEST_F(TakingBack, AGameWriteDuringTheUndoIsKeptAndNamedNeverPutBack) {
+  ASSERT_EQ(run("y1n", true).exitStatus, 0);
+  const Bytes made = ship(3);
+  // The undo reads ship 3 to judge it, and again right before its write:
+  // the game renames it in between.
+  int reads = 0;
+  through.beforeEach([&](const Operation& op) {
+    if (op.kind == "read" && op.file == "GXSHIP.DAT" && op.offset == 3 * kShipBytes && ++reads == 2) {
+      gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes + 1, {'Z'});
+    }
+    return 0;
+  });
+  const RunResult undone = undoInProcess(through, files, "j", {});
+  EXPECT_EQ(undone.exitStatus, 2);
+  EXPECT_EQ(undone.out,
+            "Put back player 2 of GXUSER.DAT\n"
+            "Leave ship 3 of GXSHIP.DAT to another writer, who wrote into it during the undo\n");
+  EXPECT_NE(undone.err.find("1 record was left to another writer, and the rest put back"), std::string::npos)
+      << undone.err;
+  Bytes expected = made;
+  expected[1] = 'Z';
+  EXPECT_EQ(ship(3), expected);
+  EXPECT_EQ(player(2), playerWas(2));
+}
+
 TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkFollows) {
   // The journal's writes: its header, the new ship's entry and Rigel's, the
   // undelete's entry; while that is made durable the game writes ship 2,

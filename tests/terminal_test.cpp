@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "data/undo_journal.h"
 #include "games.h"
 #include "pty_session.h"
 #include "transcript.h"
@@ -110,19 +111,31 @@ TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_FALSE(std::filesystem::exists(journal)) << "a journal of no write";
   }
-  // Once it records a write, it stays, whatever ends the run.
-  TempDir dir;
-  game.writeTo(dir.path());
-  const std::string journal = dir.file("fix.undo");
-  PtySession session(dir.path(), {"--undo-file", journal});
-  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
-  session.type("y");
-  ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
-  session.type("1");
-  ASSERT_TRUE(session.waitFor("Created ship")) << session.screen();
-  session.signal(SIGTERM);
-  session.wait();
-  EXPECT_TRUE(std::filesystem::exists(journal));
+  // Once it records a write, it stays, whatever ends the run, and is closed
+  // with its end mark: the signal came after the repair's writes.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    game.writeTo(dir.path());
+    const std::string journal = dir.file("fix.undo");
+    PtySession session(dir.path(), {"--undo-file", journal});
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+    session.type("y");
+    ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+    session.type("1");
+    ASSERT_TRUE(session.waitFor("Created ship")) << session.screen();
+    session.signal(signal);
+    const int status = session.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    int error = 0;
+    const std::unique_ptr<FileSystem> files = openDirectory(dir.path(), &error);
+    ASSERT_NE(files, nullptr) << error;
+    const JournalContents contents = readJournal(*files, "fix.undo");
+    EXPECT_TRUE(contents.ended);
+    EXPECT_EQ(contents.entries.size(), 2u);
+  }
 }
 
 TEST(TerminalSignals, EverySignalThatEndsTheRunLeavesTheTerminalAsItFoundIt) {

@@ -138,6 +138,14 @@ void UndoJournal::record(const JournalEntry& entry) {
     throw;
   }
   lastEntry_ = start;
+  closeIfKilled();
+}
+
+void UndoJournal::closeIfKilled() {
+  // Every entry is made, with its write, within a repair's signal hold: a
+  // signal that ends the run comes after the last write the journal holds,
+  // and the end mark says so.
+  files_.endIfKilled(name_, end_, endMark());
 }
 
 int UndoJournal::remove() {
@@ -156,8 +164,10 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   put(out, number, 4);
   put(out, 0, 8);
   put(out, crcOf(out.data(), out.size()), 4);
+  files_.keepIfKilled();
   try {
     append(out);
+    closeIfKilled();
   } catch (const RunFailure& failure) {
     // The entry's write never began: without its withdrawal, the journal
     // must end before it, or it would claim a write that was never made.
@@ -175,11 +185,16 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   }
 }
 
-void UndoJournal::close() {
-  assert(!failed_);
+std::vector<std::uint8_t> UndoJournal::endMark() {
   Bytes mark(kEntryHead, 0);
   put(mark, crcOf(mark.data(), mark.size()), 4);
-  append(mark);
+  return mark;
+}
+
+void UndoJournal::close() {
+  assert(!failed_);
+  append(endMark());
+  files_.keepIfKilled();
 }
 
 namespace {

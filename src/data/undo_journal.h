@@ -34,9 +34,10 @@
 //   that cuts an appended record off has NUL bytes for its after image.
 //   end mark 16      NUL bytes: file code 0, record length 0, number 0, length 0
 //           4        CRC-32 of those 16 bytes
-// The end mark closes the journal of a run that ended (normally, or stopping
-// with a message) after its last write; a journal without it was cut off,
-// or an entry of it could not be written (no end mark follows one).
+// The end mark closes the journal of a run that ended (normally, stopping
+// with a message, or by a signal such as Ctrl-C, which comes only between
+// repairs) after its last write; a journal without it was cut off, or an
+// entry of it could not be written (no end mark follows one).
 
 #include <cstdint>
 #include <memory>
@@ -111,6 +112,9 @@ class UndoJournal {
   [[noreturn]] void fail(const std::string& what, int error) const;
   // Appends bytes durably, or cuts the journal back to its end and throws.
   void append(const std::vector<std::uint8_t>& bytes);
+  // Should a signal end the run from now on, the end mark is written first.
+  void closeIfKilled();
+  static std::vector<std::uint8_t> endMark();
 
   FileSystem& files_;
   std::string name_;

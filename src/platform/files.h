@@ -86,6 +86,11 @@ class FileSystem {
   // One file at a time; keepIfKilled() ends it, and so does the end of the
   // file system.
   virtual void removeIfKilled(const std::string&) {}
+  // From now on, should such a signal end the program, mark is written into
+  // the file of this name at offset at, and made durable, first: a journal's
+  // end mark, once it records writes. One file at a time, as above; it takes
+  // the place of removeIfKilled, and keepIfKilled() ends it too.
+  virtual void endIfKilled(const std::string&, std::uint64_t /*at*/, std::span<const std::uint8_t> /*mark*/) {}
   virtual void keepIfKilled() {}
   // The directory as a path the operator can read (absolute), for messages;
   // empty where there is none to name.
@@ -113,6 +118,9 @@ class FileSystemWrapper : public FileSystem {
   int lockDirectoryOf(const std::string& name) override { return target_.lockDirectoryOf(name); }
   int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
   void removeIfKilled(const std::string& name) override { target_.removeIfKilled(name); }
+  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
+    target_.endIfKilled(name, at, mark);
+  }
   void keepIfKilled() override { target_.keepIfKilled(); }
   std::string where() const override { return target_.where(); }
   FileSystem& target() { return target_; }

@@ -131,6 +131,11 @@ class PosixFile : public RandomFile {
 constexpr int kKillSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct KilledFile {
   const void* owner = nullptr;  // the file system that armed it
+  // For an end mark: the file opened for it, where it goes, and its bytes.
+  int markFd = -1;
+  off_t markAt = 0;
+  std::uint8_t mark[64] = {};
+  std::size_t markSize = 0;
   int dirFd = -1;
   char name[4096] = {};
   dev_t device = 0;
@@ -139,10 +144,20 @@ struct KilledFile {
   bool installed[std::size(kKillSignals)] = {};
 };
 KilledFile gKilled;
+// 0 unarmed; kRemoveKilled: remove the file; kEndKilled: write its end mark.
 volatile sig_atomic_t gKilledArmed = 0;
+constexpr sig_atomic_t kRemoveKilled = 1;
+constexpr sig_atomic_t kEndKilled = 2;
 
 void removeKilledFile(int signal) {
-  if (gKilledArmed != 0) {
+  if (gKilledArmed == kEndKilled) {
+    gKilledArmed = 0;
+    if (::pwrite(gKilled.markFd, gKilled.mark, gKilled.markSize, gKilled.markAt) ==
+        static_cast<ssize_t>(gKilled.markSize)) {
+      posix::syncData(gKilled.markFd);
+    }
+  }
+  if (gKilledArmed == kRemoveKilled) {
     gKilledArmed = 0;
     struct stat info {};
     if (::fstatat(gKilled.dirFd, gKilled.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == gKilled.device &&
@@ -159,8 +174,11 @@ void removeKilledFile(int signal) {
 }
 
 void disarmKilledFile() {
-  if (gKilledArmed == 0) return;
   gKilledArmed = 0;
+  if (gKilled.markFd >= 0) {
+    ::close(gKilled.markFd);
+    gKilled.markFd = -1;
+  }
   for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
     if (gKilled.installed[k]) ::sigaction(kKillSignals[k], &gKilled.previous[k], nullptr);
     gKilled.installed[k] = false;
@@ -250,7 +268,33 @@ class PosixFileSystem : public FileSystem {
     std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
     gKilled.device = info.st_dev;
     gKilled.inode = info.st_ino;
-    gKilledArmed = 1;
+    armKilled(kRemoveKilled);
+  }
+  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
+    if (mark.size() > sizeof gKilled.mark) return;
+    if (gKilledArmed == kEndKilled && gKilled.owner == this && name == gKilled.name) {
+      // The same journal, grown: only where its mark goes moves. Held off
+      // while it changes, so that the handler sees one or the other.
+      gKilledArmed = 0;
+      gKilled.markAt = static_cast<off_t>(at);
+      gKilledArmed = kEndKilled;
+      return;
+    }
+    disarmKilledFile();
+    if (name.size() >= sizeof gKilled.name) return;
+    const int fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    gKilled.owner = this;
+    gKilled.markFd = fd;
+    gKilled.markAt = static_cast<off_t>(at);
+    std::memcpy(gKilled.mark, mark.data(), mark.size());
+    gKilled.markSize = mark.size();
+    std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
+    armKilled(kEndKilled);
+  }
+  // Stands the handler in front of each signal that ends the program.
+  void armKilled(sig_atomic_t how) {
+    gKilledArmed = how;
     for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
       struct sigaction action {};
       action.sa_handler = removeKilledFile;

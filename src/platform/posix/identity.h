@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(GXSHPFIX_PORTABLE)
+#include <sys/sysmacros.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>

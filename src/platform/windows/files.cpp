@@ -256,6 +256,10 @@ class WindowsFileSystem : public FileSystem {
   void removeIfKilled(const std::string& name) override {
     windows::setRemovedOnCtrl(created_.first == name ? created_.second : nullptr);
   }
+  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
+    windows::setEndMarkOnCtrl(created_.first == name ? created_.second : nullptr, at, mark.data(),
+                              static_cast<unsigned>(mark.size()));
+  }
   void keepIfKilled() override { windows::setRemovedOnCtrl(nullptr); }
 
   int removeFile(const std::string& name) override {

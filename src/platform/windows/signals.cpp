@@ -12,6 +12,11 @@ namespace {
 std::atomic<int> gHeld{0};
 std::atomic<void (*)()> gRestore{nullptr};
 std::atomic<HANDLE> gRemoved{nullptr};
+// The end mark: its bytes, set before its file is published.
+std::atomic<HANDLE> gMarked{nullptr};
+std::atomic<unsigned long long> gMarkAt{0};
+unsigned char gMark[64];
+unsigned gMarkSize = 0;
 
 // The exit status for each event: the status a shell gives for the POSIX
 // signal that the event stands for (128 + SIGINT, SIGTERM, SIGHUP), so that a
@@ -31,6 +36,14 @@ UINT exitStatusFor(DWORD event) {
 BOOL WINAPI onCtrl(DWORD event) {
   while (gHeld.load() > 0) ::Sleep(5);
   if (void (*restore)() = gRestore.load()) restore();
+  if (HANDLE file = gMarked.load()) {
+    const unsigned long long at = gMarkAt.load();
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD wrote = 0;
+    if (::WriteFile(file, gMark, gMarkSize, &wrote, &where) && wrote == gMarkSize) ::FlushFileBuffers(file);
+  }
   if (HANDLE file = gRemoved.load()) {
     // Deleted when its last handle closes, as the process ends.
     FILE_DISPOSITION_INFO disposition{TRUE};
@@ -50,7 +63,25 @@ void installCtrlHandler() {
 
 void setConsoleRestore(void (*restore)()) { gRestore.store(restore); }
 
-void setRemovedOnCtrl(HANDLE file) { gRemoved.store(file); }
+void setRemovedOnCtrl(HANDLE file) {
+  gMarked.store(nullptr);
+  gRemoved.store(file);
+}
+
+void setEndMarkOnCtrl(HANDLE file, unsigned long long at, const unsigned char* mark, unsigned size) {
+  gRemoved.store(nullptr);
+  if (file == nullptr || size > sizeof gMark) {
+    gMarked.store(nullptr);
+    return;
+  }
+  if (gMarked.load() != file) {
+    gMarked.store(nullptr);
+    for (unsigned k = 0; k < size; ++k) gMark[k] = mark[k];
+    gMarkSize = size;
+  }
+  gMarkAt.store(at);
+  gMarked.store(file);
+}
 
 }  // namespace windows
 
