@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <functional>
 
 #include "data/ship_record.h"
@@ -462,19 +464,63 @@ TEST_F(TakingBack, TheUndosCutKeepsAShipTheGameAppendedBeforeTheRunsFirstAppend)
   EXPECT_EQ(files.get("GXUSER.DAT"), game.playerFile);
 }
 
-TEST_F(TakingBack, AJournalOfAnotherGamesFilesIsRefusedEvenWhenForced) {
+TEST_F(TakingBack, AJournalOfOtherFilesIsRefusedEvenWhenForced) {
   ASSERT_EQ(run("y1n", true).exitStatus, 0);
-  // The same bytes in another directory: a copy of the game.
-  MemoryFileSystem other;
-  putGame(other, game);
-  other.put("j", files.get("j"));
-  const RunResult undone = undoInProcess(other, other, "j", {.force = true});
-  EXPECT_EQ(undone.exitStatus, 2);
+  const Bytes journal = files.get("j");
+  const auto refused = [](const RunResult& undone) {
+    EXPECT_EQ(undone.exitStatus, 2);
+    EXPECT_TRUE(undone.err.starts_with(
+        "gxshpfix: the undo journal j is of other files than these: GXSHIP.DAT here is not the file its run wrote "
+        "(a copy, a backup restored, or another game's), and --force does not change that; nothing was put back. To "
+        "undo onto a restored backup, copy the backup's bytes into the files the run wrote"))
+        << undone.err;
+  };
+  {
+    // The same bytes in another directory: a copy of the game.
+    SCOPED_TRACE("a copy");
+    MemoryFileSystem other;
+    putGame(other, game);
+    other.put("j", journal);
+    refused(undoInProcess(other, other, "j", {.force = true}));
+    EXPECT_EQ(takeGame(other).shipFile, game.shipFile);
+    EXPECT_EQ(takeGame(other).playerFile, game.playerFile);
+  }
+  {
+    // Another game's files under the old numbers: only their birth tells.
+    SCOPED_TRACE("the old numbers reused");
+    fixture::GameData another = crowdAndWreck();
+    another.add(Ship{.number = 3, .name = "Theirs", .owner = 2, .sector = 21});
+    files.putReusingNumber("GXCORP.DAT", another.corpFile);
+    files.putReusingNumber("GXSHIP.DAT", another.shipFile);
+    files.putReusingNumber("GXUSER.DAT", another.playerFile);
+    refused(undoInProcess(files, files, "j", {.force = true}));
+    EXPECT_EQ(takeGame(files).shipFile, another.shipFile);
+    EXPECT_EQ(takeGame(files).playerFile, another.playerFile);
+  }
+}
+
+TEST_F(TakingBack, AJournalOfTheOldestFormatIsUndoneOnlyPlainlyAndSaysItCannotTellItsGame) {
+  ASSERT_EQ(run("y1n", true).exitStatus, 0);
+  // The same entries behind a 16-byte header of format 1.
+  const Bytes journal = files.get("j");
+  Bytes old(journal.begin(), journal.begin() + 8);
+  old.insert(old.end(), {1, 0, 0, 0});
+  const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), old.data(), static_cast<uInt>(old.size()));
+  for (int k = 0; k < 4; ++k) old.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+  old.insert(old.end(), journal.begin() + kJournalHeaderSize, journal.end());
+  files.put("j", old);
+  const RunResult forced = undo({.force = true});
+  EXPECT_EQ(forced.exitStatus, 2);
+  EXPECT_NE(forced.err.find("is of an older format that does not name the files its run wrote, so --force"),
+            std::string::npos)
+      << forced.err;
+  const RunResult undone = undo();
+  EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_EQ(undone.err,
-            "gxshpfix: the undo journal j is of another game's files: GXSHIP.DAT here is not the file its run wrote; "
-            "nothing was put back\n");
-  EXPECT_EQ(takeGame(other).shipFile, game.shipFile);
-  EXPECT_EQ(takeGame(other).playerFile, game.playerFile);
+            "gxshpfix: the undo journal j is of an older format that does not name the files its run wrote: it cannot "
+            "tell whether these are they, and puts back only records that hold what it wrote\n");
+  EXPECT_EQ(ship(3), shipWas(3));
+  EXPECT_EQ(player(2), playerWas(2));
 }
 
 }  // namespace

@@ -227,7 +227,8 @@ TEST_F(UndoRefusals, ADamagedMiddleEntryIsRefused) {
   fixture::writeFile(dir.file("j"), journal);
   const ProgramResult result = undo();
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 at offset 380 fails its CRC; nothing was put back\n");
+  EXPECT_EQ(result.err, "gxshpfix: the undo journal j is damaged: entry 2 at offset " +
+                            std::to_string(kJournalHeaderSize + kShipEntry) + " fails its CRC; nothing was put back\n");
   expectFiles(dir.path(), repaired);
 }
 

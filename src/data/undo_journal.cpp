@@ -20,6 +20,7 @@ namespace {
 constexpr char kMagic[8] = {'G', 'X', 'S', 'H', 'P', 'U', 'N', 'D'};
 constexpr std::size_t kEntryHead = 16;
 constexpr std::size_t kHeaderOfVersion1 = 16;
+constexpr std::size_t kHeaderOfVersion2 = 48;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -82,6 +83,7 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
   for (const FileIdentity& id : {game.ships, game.players}) {
     put(header, id.device, 8);
     put(header, id.file, 8);
+    put(header, id.birth, 8);
   }
   put(header, crcOf(header.data(), header.size()), 4);
   try {
@@ -315,17 +317,23 @@ JournalContents readJournal(FileSystem& files, const std::string& name) {
   if (!std::equal(kMagic, kMagic + magic, bytes.begin())) throw damaged("it does not begin as an undo journal");
   if (bytes.size() < 10) throw stoppedBeforeItWrote(kJournalHeaderSize);
   const std::uint64_t version = get(bytes, 8, 2);
-  if (version != 1 && version != kJournalVersion) {
+  if (version < 1 || version > kJournalVersion) {
     throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(version) +
                      ", which this program does not know; nothing was put back");
   }
-  const std::size_t headerSize = version == 1 ? kHeaderOfVersion1 : kJournalHeaderSize;
+  const std::size_t headerSize = version == 1 ? kHeaderOfVersion1 : version == 2 ? kHeaderOfVersion2 : kJournalHeaderSize;
   if (bytes.size() < headerSize) throw stoppedBeforeItWrote(headerSize);
   if (get(bytes, headerSize - 4, 4) != crcOf(bytes.data(), headerSize - 4)) throw damaged("its header fails its CRC");
-  if (version == kJournalVersion) {
+  if (version == 2) {
     JournalGame game;
     game.ships = {get(bytes, 12, 8), get(bytes, 20, 8)};
     game.players = {get(bytes, 28, 8), get(bytes, 36, 8)};
+    game.births = false;
+    contents.game = game;
+  } else if (version == kJournalVersion) {
+    JournalGame game;
+    game.ships = {get(bytes, 12, 8), get(bytes, 20, 8), get(bytes, 28, 8)};
+    game.players = {get(bytes, 36, 8), get(bytes, 44, 8), get(bytes, 52, 8)};
     contents.game = game;
   }
 

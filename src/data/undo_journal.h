@@ -7,12 +7,14 @@
 //
 // Layout, integers little-endian:
 //   header  8 bytes  magic "GXSHPUND"
-//           2        format version, 2
+//           2        format version, 3
 //           2        0
-//           8, 8     GXSHIP.DAT's identity as the run opened it: device, file
-//           8, 8     GXUSER.DAT's, alike
-//           4        CRC-32 of the 44 bytes before it
-//           (Format 1, still read, has no identities: its header is 16 bytes.)
+//           8, 8, 8  GXSHIP.DAT's identity as the run opened it: device, file,
+//                    birth time (0 where the system keeps none)
+//           8, 8, 8  GXUSER.DAT's, alike
+//           4        CRC-32 of the 60 bytes before it
+//           (Formats 1 and 2 are still read: 1 has no identities, a 16-byte
+//           header; 2 has device and file alone, a 48-byte header.)
 //   entry   1        the data file: 1 GXSHIP.DAT, 2 GXUSER.DAT
 //           1        0
 //           2        record length L (156 or 1426)
@@ -49,8 +51,8 @@
 
 namespace gx {
 
-inline constexpr std::size_t kJournalHeaderSize = 48;
-inline constexpr std::uint16_t kJournalVersion = 2;
+inline constexpr std::size_t kJournalHeaderSize = 64;
+inline constexpr std::uint16_t kJournalVersion = 3;
 
 // The data file of an entry, as its code byte names it.
 enum class JournalFile : std::uint8_t { kShip = 1, kPlayer = 2 };
@@ -68,6 +70,7 @@ struct JournalEntry {
 struct JournalGame {
   FileIdentity ships;
   FileIdentity players;
+  bool births = true;  // false in a journal of format 2, which names no birth times
   bool operator==(const JournalGame&) const = default;
 };
 

@@ -22,9 +22,14 @@ bool sameButForCase(const std::string& a, const std::string& b);
 
 // What makes a file the same file whatever its name: on POSIX its device
 // and inode.
+// What tells one file from another: its device and its number there, and
+// its birth (creation) time where the system keeps one, which a copy or a
+// restore from a backup does not keep and a new file given an old number
+// does not share.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t file = 0;
+  std::uint64_t birth = 0;  // in the system's own units; 0 where it tells none
   bool operator==(const FileIdentity&) const = default;
 };
 

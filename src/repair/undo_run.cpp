@@ -223,13 +223,28 @@ Chains chainsOf(const std::vector<JournalEntry>& entries) {
 void Undo::refuseAnotherGame(const JournalContents& journal, const std::string& journalName) {
   // A journal of another game's files (a copy, another directory) would put
   // that game's records into these: refused, --force or not.
-  if (!journal.game) return;
+  if (!journal.game) {
+    // Format 1 names no files: it may be of these or of a copy of them.
+    if (settings_.force) {
+      throw RunFailure("the undo journal " + journalName + " is of an older format that does not name the files its " +
+                       "run wrote, so --force, which would put its bytes back into whatever files these are, is " +
+                       "refused; nothing was put back");
+    }
+    console_.error("the undo journal " + journalName + " is of an older format that does not name the files its run " +
+                   "wrote: it cannot tell whether these are they, and puts back only records that hold what it wrote");
+    return;
+  }
   const std::pair<JournalFile, FileIdentity> files[] = {{JournalFile::kShip, journal.game->ships},
                                                          {JournalFile::kPlayer, journal.game->players}};
   for (const auto& [code, id] : files) {
-    if (file(code).identity() == id) continue;
-    throw RunFailure("the undo journal " + journalName + " is of another game's files: " + file(code).name() +
-                     " here is not the file its run wrote; nothing was put back");
+    const FileIdentity& here = file(code).identity();
+    const bool same = journal.game->births ? here == id : here.device == id.device && here.file == id.file;
+    if (same) continue;
+    throw RunFailure("the undo journal " + journalName + " is of other files than these: " + file(code).name() +
+                     " here is not the file its run wrote (a copy, a backup restored, or another game's), and " +
+                     "--force does not change that; nothing was put back. To undo onto a restored backup, copy " +
+                     "the backup's bytes into the files the run wrote (cat BACKUP/" + file(code).name() + " > " +
+                     file(code).name() + " in their folder keeps them those files), then undo there");
   }
 }
 

@@ -7,13 +7,16 @@ namespace gx::testing {
 
 namespace {
 
-// Each file is its own bytes: their address tells one from another.
-FileIdentity identityOfBytes(const void* bytes) { return {1, reinterpret_cast<std::uintptr_t>(bytes)}; }
+// Each file is its own bytes: their address tells one from another, and its
+// birth one file from a later one at the same address.
+FileIdentity identityOfBytes(const void* bytes, std::uint64_t birth) {
+  return {1, reinterpret_cast<std::uintptr_t>(bytes), birth};
+}
 
 class MemoryFile : public RandomFile {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileSystem::Bytes> bytes, int writeRefusal)
-      : bytes_(std::move(bytes)), writeRefusal_(writeRefusal) {}
+  MemoryFile(std::shared_ptr<MemoryFileSystem::Bytes> bytes, int writeRefusal, std::uint64_t birth)
+      : bytes_(std::move(bytes)), writeRefusal_(writeRefusal), birth_(birth) {}
 
   int size(std::uint64_t* bytes) override {
     *bytes = bytes_->size();
@@ -41,13 +44,14 @@ class MemoryFile : public RandomFile {
   }
   int writeRefusal() override { return writeRefusal_; }
   int identity(FileIdentity* id) override {
-    *id = identityOfBytes(bytes_.get());
+    *id = identityOfBytes(bytes_.get(), birth_);
     return 0;
   }
 
  private:
   std::shared_ptr<MemoryFileSystem::Bytes> bytes_;
   int writeRefusal_;
+  std::uint64_t birth_;
 };
 
 }  // namespace
@@ -58,7 +62,7 @@ int MemoryFileSystem::openRecordFile(const std::string& name, bool readOnly, std
   auto found = files_.find(name);
   if (found == files_.end()) return ENOENT;
   const int refusal = readOnly || readOnly_.contains(name) ? EROFS : 0;
-  *file = std::make_unique<MemoryFile>(found->second, refusal);
+  *file = std::make_unique<MemoryFile>(found->second, refusal, births_[found->second.get()]);
   return 0;
 }
 
@@ -66,7 +70,8 @@ int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<Ran
   if (files_.contains(name)) return EEXIST;
   auto bytes = std::make_shared<Bytes>();
   files_[name] = bytes;
-  *file = std::make_unique<MemoryFile>(bytes, 0);
+  births_[bytes.get()] = ++born_;
+  *file = std::make_unique<MemoryFile>(bytes, 0, born_);
   return 0;
 }
 
@@ -85,12 +90,20 @@ int MemoryFileSystem::findFile(const std::string& name, std::vector<std::string>
 int MemoryFileSystem::identityOf(const std::string& name, FileIdentity* id) {
   auto found = files_.find(name);
   if (found == files_.end()) return ENOENT;
-  *id = identityOfBytes(found->second.get());
+  *id = identityOfBytes(found->second.get(), births_[found->second.get()]);
   return 0;
 }
 
 void MemoryFileSystem::put(const std::string& name, Bytes bytes) {
   files_[name] = std::make_shared<Bytes>(std::move(bytes));
+  births_[files_[name].get()] = ++born_;
+}
+
+void MemoryFileSystem::putReusingNumber(const std::string& name, Bytes bytes) {
+  auto found = files_.find(name);
+  if (found == files_.end()) return put(name, std::move(bytes));
+  *found->second = std::move(bytes);
+  births_[found->second.get()] = ++born_;
 }
 
 void MemoryFileSystem::rewrite(const std::string& name, Bytes bytes) {

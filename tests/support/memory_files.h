@@ -30,6 +30,9 @@ class MemoryFileSystem : public FileSystem {
   // The file's bytes; it exists from then on, as a new file when it is put
   // again (as when a copy is renamed over it).
   void put(const std::string& name, Bytes bytes);
+  // A new file under the name that the system gives the old one's number
+  // (its inode reused): only its birth tells it from the old one.
+  void putReusingNumber(const std::string& name, Bytes bytes);
   // The file's bytes, written over it in place: the same file, as a copy
   // over it keeps it. A new file when there is none.
   void rewrite(const std::string& name, Bytes bytes);
@@ -51,6 +54,8 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::map<const Bytes*, std::uint64_t> births_;
+  std::uint64_t born_ = 0;
   std::set<std::string> readOnly_;
 };
 

@@ -14,7 +14,21 @@
 
 namespace gx::posix {
 
-// The identity (device and inode) of name relative to dirFd. On Linux the
+// The identity in a stat: device and inode, and the birth time where the
+// system's stat has one (the BSDs and macOS).
+inline FileIdentity fromStat(const struct stat& info) {
+  std::uint64_t birth = 0;
+#if defined(__APPLE__)
+  birth = static_cast<std::uint64_t>(info.st_birthtimespec.tv_sec) * 1000000000u +
+          static_cast<std::uint64_t>(info.st_birthtimespec.tv_nsec);
+#elif defined(__FreeBSD__) || defined(__NetBSD__)
+  birth = static_cast<std::uint64_t>(info.st_birthtim.tv_sec) * 1000000000u +
+          static_cast<std::uint64_t>(info.st_birthtim.tv_nsec);
+#endif
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), birth};
+}
+
+// The identity (device and inode, and birth time) of name relative to dirFd. On Linux the
 // file is asked for its identity alone (statx): a file asked for its times is
 // given a new, finer change time by its next write (the kernel's multigrain
 // timestamps), and that makes each later fdatasync commit the file system's
@@ -22,17 +36,23 @@ namespace gx::posix {
 // fstatat serves.
 inline int identityAt(int dirFd, const char* name, int flags, FileIdentity* id) {
 #if defined(__linux__) && !defined(GXSHPFIX_PORTABLE)
+  // The birth time asks for no change or modification time, so it leaves
+  // the next write's timestamps as coarse as they were.
   struct statx info {};
-  if (::statx(dirFd, name, flags, STATX_INO, &info) == 0) {
+  if (::statx(dirFd, name, flags, STATX_INO | STATX_BTIME, &info) == 0) {
+    const std::uint64_t birth =
+        (info.stx_mask & STATX_BTIME) != 0
+            ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
+            : 0;
     *id = {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
-           static_cast<std::uint64_t>(info.stx_ino)};
+           static_cast<std::uint64_t>(info.stx_ino), birth};
     return 0;
   }
   if (errno != ENOSYS) return errno;
 #endif
   struct stat old {};
   if (::fstatat(dirFd, name, &old, flags) != 0) return errno;
-  *id = {static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino)};
+  *id = fromStat(old);
   return 0;
 }
 
@@ -43,7 +63,7 @@ inline int identityOf(int fd, FileIdentity* id) {
 #else
   struct stat info {};
   if (::fstat(fd, &info) != 0) return errno;
-  *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  *id = fromStat(info);
   return 0;
 #endif
 }

@@ -121,7 +121,8 @@ FileIdentity identityOfHandle(HANDLE h, int* error) {
   }
   *error = 0;
   return {info.dwVolumeSerialNumber,
-          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | static_cast<std::uint64_t>(info.nFileIndexLow)};
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | static_cast<std::uint64_t>(info.nFileIndexLow),
+          static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32 | info.ftCreationTime.dwLowDateTime};
 }
 
 class WindowsFile : public RandomFile {
