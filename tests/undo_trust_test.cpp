@@ -96,10 +96,9 @@ bool same(const fixture::GameData& a, const fixture::GameData& b) { return a.cor
 
 constexpr const char* kNoEndMark = "has no end mark";
 
-TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
-  // A flip in the end mark leaves a journal whose end is unknown, and the
-  // undo says so; any other is damage.
-  int refused = 0;
+TEST_F(UndoTrust, EveryByteFlippedIsRefused) {
+  // Any flip is damage, the end mark's own bytes among them: in its body or
+  // in its check, it is said one way.
   for (std::size_t k = 0; k < journal.size(); ++k) {
     SCOPED_TRACE("byte " + std::to_string(k));
     restore(repaired);
@@ -107,16 +106,13 @@ TEST_F(UndoTrust, EveryByteFlippedIsRefusedOrPutBackWhole) {
     broken[k] ^= 0x01;
     files.put("j", broken);
     const Outcome o = undo(files, "j");
-    if (o.exitStatus == 0) {
-      EXPECT_TRUE(same(now(), game)) << o.out << o.err;
-      EXPECT_GE(k, journal.size() - kEndMark);
-      EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
-    } else {
-      ++refused;
-      EXPECT_TRUE(same(now(), repaired)) << o.err;
+    EXPECT_EQ(o.exitStatus, 2) << o.out << o.err;
+    EXPECT_TRUE(same(now(), repaired)) << o.err;
+    if (k >= journal.size() - kEndMark) {
+      EXPECT_EQ(o.err, "gxshpfix: the undo journal j is damaged: its end mark at offset " +
+                           std::to_string(journal.size() - kEndMark) + " is damaged; nothing was put back\n");
     }
   }
-  EXPECT_GE(refused, static_cast<int>(journal.size() - kEndMark)) << "every flip before the end mark is seen";
 }
 
 TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {

@@ -204,6 +204,11 @@ namespace {
 constexpr std::size_t kSmallestEntry = kEntryHead + 2 * ShipRecord::kLength + 4;
 constexpr std::size_t kEndMark = kEntryHead + 4;
 
+const Bytes& endMarkHead() {
+  static const Bytes head(kEntryHead, 0);
+  return head;
+}
+
 // Reads the part of the journal that begins at offset at into contents: an
 // entry, a withdrawal of the entry before it, the end mark, or a last entry
 // cut short. Returns where the next part begins, or the journal's size when
@@ -215,6 +220,14 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
                    " " + what);
   };
   const std::size_t left = bytes.size() - at;
+  // The end mark, damaged in its body or in its check, is damage alike: its
+  // check is that of sixteen NUL bytes, which no entry's head ends in.
+  if (left == kEndMark && !(bytes[at] & 0x80) &&
+      (get(bytes, at + kEntryHead, 4) == crcOf(endMarkHead().data(), kEntryHead)) !=
+          std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead), [](std::uint8_t b) { return b == 0; })) {
+    throw damaged("its end mark at offset " + std::to_string(at) + " is damaged");
+  }
   if (bytes[at] == 0 && left >= kEndMark && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
                                                         [](std::uint8_t b) { return b == 0; })) {
