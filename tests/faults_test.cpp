@@ -61,6 +61,68 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The files as a fault left them: every repair whole or absent. No player
+// names a ship he does not own, no new ship is without its player, and every
+// repair reported is in the files. After two faults, a write whose take-back
+// failed too may stand, when standard error names it; still no player is
+// aboard a record that holds no ship.
+void expectEveryRepairWholeOrAbsent(const fixture::GameData& original, const std::string& dir, const RunResult& r,
+                                    bool twoFaults = false) {
+  const auto named = [&](const std::string& what) {
+    return twoFaults && r.err.find(what + " may hold part of the write") != std::string::npos;
+  };
+  const fixture::GameData now = fixture::GameData::readFrom(dir);
+  EXPECT_EQ(now.corpFile, original.corpFile);
+  EXPECT_EQ(now.playerFile.size(), original.playerFile.size());
+  int newShips = 0;
+  int undeletes = 0;
+  const std::size_t ships = std::max(now.shipFile.size(), original.shipFile.size()) / 156 + 1;
+  for (std::size_t n = 1; n < ships; ++n) {
+    const fixture::Bytes was = fixture::recordOf(original.shipFile, static_cast<int>(n), 156);
+    const fixture::Bytes is = fixture::recordOf(now.shipFile, static_cast<int>(n), 156);
+    if (was == is) continue;
+    bool onlyInUse = true;
+    for (std::size_t b = 0; b < 156; ++b) onlyInUse = onlyInUse && (b == 88 || was[b] == is[b]);
+    if (onlyInUse) {
+      ++undeletes;
+      continue;
+    }
+    ++newShips;
+    const int owner = is[106] | is[107] << 8;
+    const fixture::Bytes player = fixture::recordOf(now.playerFile, owner, 1426);
+    const std::string ship = "the new ship " + std::to_string(n);
+    if (named("ship " + std::to_string(n)) ||
+        (twoFaults && (r.err.find(ship + " stays without player") != std::string::npos ||
+                       r.err.find("may be aboard " + ship + ", so it stays") != std::string::npos))) {
+      continue;
+    }
+    EXPECT_EQ(player[1418] | player[1419] << 8, static_cast<int>(n)) << "new ship " << n << " has its player: " << r.err;
+  }
+  for (int p = 1; p < static_cast<int>(now.playerFile.size() / 1426); ++p) {
+    const fixture::Bytes was = fixture::recordOf(original.playerFile, p, 1426);
+    const fixture::Bytes is = fixture::recordOf(now.playerFile, p, 1426);
+    if (was == is) continue;
+    const int shipNumber = is[1418] | is[1419] << 8;
+    const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, 156);
+    EXPECT_TRUE(ship[0] != 0 && ship[88] != 0) << "player " << p << " is aboard a ship";
+    if (named("player " + std::to_string(p))) continue;
+    EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
+  }
+  // A new ship whose player's move was written and could not be read back
+  // is not reported as made, but named on standard error as written.
+  const std::size_t reported = count(r.out, "Created ship '") + count(r.err, "'s move onto it were written all the same");
+  if (twoFaults) {
+    EXPECT_LE(reported, static_cast<std::size_t>(newShips)) << r.err;
+  } else {
+    EXPECT_EQ(reported, static_cast<std::size_t>(newShips)) << r.err;
+  }
+  // An undelete whose sync failed may stay written, unreported.
+  EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
+  EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
+  // An appended ship taken back stays as a free record of NUL bytes.
+  EXPECT_LE(now.shipFile.size(), original.shipFile.size() + 156u);
+}
+
 TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
   TempDir dir;
   const fixture::GameData game = faultedSessionGame();
@@ -115,50 +177,48 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       }
     }
 
-    // The files as the fault left them: every repair whole or absent. No
-    // player names a ship he does not own, no new ship is without its
-    // player, and every repair reported is in the files.
-    const fixture::GameData now = fixture::GameData::readFrom(dir.path());
-    EXPECT_EQ(now.corpFile, original.corpFile);
-    EXPECT_EQ(now.playerFile.size(), original.playerFile.size());
-    int newShips = 0;
-    int undeletes = 0;
-    const std::size_t ships = std::max(now.shipFile.size(), original.shipFile.size()) / 156 + 1;
-    for (std::size_t n = 1; n < ships; ++n) {
-      const fixture::Bytes was = fixture::recordOf(original.shipFile, static_cast<int>(n), 156);
-      const fixture::Bytes is = fixture::recordOf(now.shipFile, static_cast<int>(n), 156);
-      if (was == is) continue;
-      bool onlyInUse = true;
-      for (std::size_t b = 0; b < 156; ++b) onlyInUse = onlyInUse && (b == 88 || was[b] == is[b]);
-      if (onlyInUse) {
-        ++undeletes;
-        continue;
-      }
-      ++newShips;
-      const int owner = is[106] | is[107] << 8;
-      const fixture::Bytes player = fixture::recordOf(now.playerFile, owner, 1426);
-      EXPECT_EQ(player[1418] | player[1419] << 8, static_cast<int>(n)) << "new ship " << n << " has its player";
-    }
-    for (int p = 1; p < static_cast<int>(now.playerFile.size() / 1426); ++p) {
-      const fixture::Bytes was = fixture::recordOf(original.playerFile, p, 1426);
-      const fixture::Bytes is = fixture::recordOf(now.playerFile, p, 1426);
-      if (was == is) continue;
-      const int shipNumber = is[1418] | is[1419] << 8;
-      const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, 156);
-      EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
-    }
-    // A new ship whose player's move was written and could not be read back
-    // is not reported as made, but named on standard error as written.
-    EXPECT_EQ(count(r.out, "Created ship '") + count(r.err, "'s move onto it were written all the same"),
-              static_cast<std::size_t>(newShips))
-        << r.err;
-    // An undelete whose sync failed may stay written, unreported.
-    EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
-    EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
-    // An appended ship taken back stays as a free record of NUL bytes.
-    EXPECT_LE(now.shipFile.size(), original.shipFile.size() + 156u);
+    expectEveryRepairWholeOrAbsent(original, dir.path(), r);
   }
   std::printf("[ info ] broke the session at each of its %ld file operations\n", total);
+}
+
+TEST(FaultInjection, AFaultAndAnotherRightAfterItLeaveEveryRepairWholeOrAbsent) {
+  // The first fault at each write and sync of a data file, the second at
+  // each of the operations that follow it (its put-back among them): every
+  // outcome is exact or refused, and named.
+  TempDir dir;
+  const fixture::GameData original = faultedSessionGame();
+  const Outcome baseline = runSession(dir.path(), 0);
+  std::vector<long> firsts;
+  for (std::size_t k = 0; k < baseline.operations.size(); ++k) {
+    const auto& op = baseline.operations[k];
+    if ((op.kind == "write" || op.kind == "sync") && op.file != "j") firsts.push_back(static_cast<long>(k + 1));
+  }
+  ASSERT_FALSE(firsts.empty());
+  int runs = 0;
+  for (const long first : firsts) {
+    for (long second = first + 1; second <= first + 8; ++second) {
+      SCOPED_TRACE("operations " + std::to_string(first) + " and " + std::to_string(second));
+      original.writeTo(dir.path());
+      int error = 0;
+      const std::unique_ptr<FileSystem> posix = openDirectory(dir.path(), &error);
+      FaultyFileSystem faulty(*posix, 0, 0);
+      long seen = 0;
+      faulty.beforeEach([&](const FaultyFileSystem::Operation&) {
+        ++seen;
+        return seen == first || seen == second ? EIO : 0;
+      });
+      RunOptions options;
+      options.keys = kFaultedSessionKeys;
+      const RunResult r = runInProcess(faulty, options);
+      ++runs;
+      EXPECT_EQ(r.exitStatus, 2) << r.err;
+      EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+      EXPECT_TRUE(baseline.result.out.starts_with(r.out)) << "what it printed, the unbroken run printed too";
+      expectEveryRepairWholeOrAbsent(original, dir.path(), r, true);
+    }
+  }
+  std::printf("[ info ] broke the session at %d pairs of file operations\n", runs);
 }
 
 TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {

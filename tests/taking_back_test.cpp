@@ -207,6 +207,23 @@ TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoK
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
+TEST_F(TakingBack, ARecordTheRunWroteAndTookBackIsNothingToTheUndoWhateverTheGameBuiltThereLater) {
+  // The new ship goes back (the game moved Rigel while its entry was made
+  // durable), and later the game builds a ship of its own in that record.
+  gameActs(nth(3, "sync", "j"), [&] { gameMovesRigel(files); });
+  ASSERT_EQ(run("y1n", true).exitStatus, 0);
+  ASSERT_EQ(ship(3), shipWas(3));
+  gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs());
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "forced" : "plain");
+    const RunResult undone = undo({.force = force});
+    EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    EXPECT_EQ(undone.out, "The files already are as before the run; nothing to put back\n");
+    EXPECT_EQ(undone.err, "");
+    EXPECT_EQ(ship(3), theirs());
+  }
+}
+
 TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted) {
   // The journal's writes: its header, the undelete's entry.
   gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
