@@ -90,6 +90,13 @@ Options parseOptions(int argc, char** argv) {
       if (i + 1 < argc) return usageError("unexpected argument '" + shown(argv[i + 1]) + "'");
       break;
     }
+#if defined(_WIN32)
+    // Windows programs answer /? with their help.
+    if (arg == "/?") {
+      if (auto error = take(Option::kHelp, "")) return *error;
+      continue;
+    }
+#endif
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       const std::string_view name = arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
@@ -192,21 +199,34 @@ std::string helpText() {
          "\n"
          "  -n, --check          only report: open the files read-only and answer every\n"
          "                         question N\n"
+#if defined(_WIN32)
+         "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
+         "                         folder\n"
+#else
          "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
          "                         directory\n"
+#endif
          "      --undo-file FILE keep a journal in FILE (which must not exist yet) of\n"
          "                         every record the run writes, to put back with --undo\n"
          "      --undo FILE      put back every record that the journal FILE recorded,\n"
          "                         newest first; with -n only show what would be put back\n"
-         "      --force          with --undo: put records back even where they changed\n"
-         "                         since the run\n"
+         "      --force          with --undo: put back the bytes the run changed even in\n"
+         "                         records where the game changed them since the run\n"
+#if defined(_WIN32)
+         "  -h, --help, /?       show this help and exit\n"
+#else
          "  -h, --help           show this help and exit\n"
+#endif
          "      --version        show the version and exit\n"
          "\n"
          "Exit status: 0 done (in a check, no problem found), 1 the directory or a\n"
          "data file could not be opened, 2 a failure during the run, 4 a check found\n"
          "problems, 64 a wrong command line (or questions that could not be seen),\n"
+#if defined(_WIN32)
+         "129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break.\n";
+#else
          "129, 130, 131, 143 ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM.\n";
+#endif
 }
 
 std::string versionText() { return std::string("gxshpfix ") + GXSHPFIX_VERSION + "\n"; }

@@ -9,7 +9,21 @@ namespace gx {
 
 namespace {
 
-std::atomic<int> gHeld{0};
+// A SignalHold owns the hold for its thread, re-entered by a hold within a
+// hold; the handler takes it once the holds end and never gives it back, so
+// no repair begins after it. gStopping keeps a new hold from racing the
+// handler for it: the handler has waited long enough for one.
+CRITICAL_SECTION gHold;
+std::atomic<bool> gStopping{false};
+thread_local int tDepth = 0;
+
+void initHold() {
+  static const bool initialized = [] {
+    ::InitializeCriticalSection(&gHold);
+    return true;
+  }();
+  (void)initialized;
+}
 std::atomic<void (*)()> gRestore{nullptr};
 std::atomic<HANDLE> gRemoved{nullptr};
 // The end mark: its bytes, set before its file is published.
@@ -34,7 +48,11 @@ UINT exitStatusFor(DWORD event) {
 
 // Runs on a thread of its own, which the system starts for the event.
 BOOL WINAPI onCtrl(DWORD event) {
-  while (gHeld.load() > 0) ::Sleep(5);
+  // Waits for the repair whose writes are under way, however soon the next
+  // one would begin, and keeps every later one from beginning.
+  gStopping.store(true);
+  initHold();
+  ::EnterCriticalSection(&gHold);
   if (void (*restore)() = gRestore.load()) restore();
   if (HANDLE file = gMarked.load()) {
     const unsigned long long at = gMarkAt.load();
@@ -57,6 +75,7 @@ BOOL WINAPI onCtrl(DWORD event) {
 namespace windows {
 
 void installCtrlHandler() {
+  initHold();
   static const bool installed = ::SetConsoleCtrlHandler(onCtrl, TRUE) != 0;
   (void)installed;
 }
@@ -87,8 +106,25 @@ void setEndMarkOnCtrl(HANDLE file, unsigned long long at, const unsigned char* m
 
 struct SignalHold::Previous {};
 
-SignalHold::SignalHold() { ++gHeld; }
+SignalHold::SignalHold() {
+  initHold();
+  if (tDepth == 0) {
+    // The run is ending: the handler ends the process in a moment.
+    if (gStopping.load()) ::Sleep(INFINITE);
+    ::EnterCriticalSection(&gHold);
+    if (gStopping.load()) {
+      ::LeaveCriticalSection(&gHold);
+      ::Sleep(INFINITE);
+    }
+  } else {
+    ::EnterCriticalSection(&gHold);
+  }
+  ++tDepth;
+}
 
-SignalHold::~SignalHold() { --gHeld; }
+SignalHold::~SignalHold() {
+  --tDepth;
+  ::LeaveCriticalSection(&gHold);
+}
 
 }  // namespace gx
