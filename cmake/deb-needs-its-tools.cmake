@@ -1,0 +1,13 @@
+# Run by cpack before it makes a package. A .deb is only made with the tools
+# that find what the program depends on: without dpkg-shlibdeps (or file,
+# which cpack needs to find the program's libraries) cpack would make a
+# package that declares no dependencies, and say so only in passing.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  foreach(tool dpkg-shlibdeps file)
+    find_program(GXSHPFIX_DEB_TOOL_${tool} ${tool})
+    if(NOT GXSHPFIX_DEB_TOOL_${tool})
+      message(FATAL_ERROR "the .deb needs ${tool} to declare the libraries it depends on, and there is none: "
+                          "apt-get install dpkg-dev file")
+    endif()
+  endforeach()
+endif()
