@@ -4,7 +4,8 @@
 # package that declares no dependencies, and say so only in passing.
 if(CPACK_GENERATOR STREQUAL "DEB")
   foreach(tool dpkg-shlibdeps file)
-    find_program(GXSHPFIX_DEB_TOOL_${tool} ${tool})
+    # Looked for where cpack looks for them, on PATH.
+    find_program(GXSHPFIX_DEB_TOOL_${tool} ${tool} NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
     if(NOT GXSHPFIX_DEB_TOOL_${tool})
       message(FATAL_ERROR "the .deb needs ${tool} to declare the libraries it depends on, and there is none: "
                           "apt-get install dpkg-dev file")
