@@ -12,6 +12,14 @@ DWORD gSaved = 0;
 
 void restoreConsole() {
   if (gConsole != nullptr) ::SetConsoleMode(gConsole, gSaved);
+  // A run ended at a question leaves the prompt that follows on a line of
+  // its own, as a POSIX shell's ^C does.
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (out != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(out, &info) && info.dwCursorPosition.X != 0) {
+    DWORD wrote = 0;
+    ::WriteConsoleW(out, L"\r\n", 2, &wrote, nullptr);
+  }
 }
 
 }  // namespace
