@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers, from the bottom: text (pure: no I/O),
 # platform (the operating system), data (the game's files), repair (the run),
-# then the program (src/*.cpp). A file includes only the headers of its own
-# layer and of the layers below it. Prints every include that runs the wrong
-# way, and exits 1 when there is one: the build runs this first.
+# then the program (src/*.cpp and src/*.h). A file includes only the headers
+# of its own layer and of the layers below it. This reads what the compiler
+# really included, from the dependency files it wrote beside the objects of
+# one layer's library (OBJECT.d), so no spelling of an include gets past it.
+# Prints every header that runs the wrong way, and exits 1 when there is
+# one; the build runs this once the layer's objects are compiled, and again
+# until it passes.
 #
-#   tools/check-layers.sh SRC
+#   tools/check-layers.sh SRC LAYER OBJECT...
 set -uo pipefail
-src=${1:?usage: check-layers.sh SRC}
+src=$(cd "${1:?usage: check-layers.sh SRC LAYER OBJECT...}" && pwd -P) || exit 1
+layer=${2:?usage: check-layers.sh SRC LAYER OBJECT...}
+shift 2
 rank() {
   case $1 in
     text) echo 0 ;;
@@ -17,18 +23,25 @@ rank() {
     *) echo 4 ;;
   esac
 }
+own=$(rank "$layer")
 wrong=0
-while IFS= read -r file; do
-  relative=${file#"$src"/}
-  layer=${relative%%/*}
-  [ "$layer" = "$relative" ] && layer=program
-  own=$(rank "$layer")
-  while IFS= read -r included; do
-    [ -n "$included" ] || continue
-    if [ "$(rank "$included")" -gt "$own" ]; then
-      echo "$relative includes a header of $included, a layer above $layer"
+for object in "$@"; do
+  depfile=$object.d
+  [ -f "$depfile" ] || { echo "no dependency file $depfile: the compiler wrote none"; exit 1; }
+  # The rule's words: the object, then the source, then every file included.
+  words=$(sed -e 's/\\$//' "$depfile" | tr -s ' \t' '\n\n' | sed -e '/^$/d' -e '/:$/d')
+  source=$(head -n 1 <<< "$words")
+  while IFS= read -r path; do
+    case $path in /*) ;; *) path=$(dirname "$depfile")/$path ;; esac
+    real=$(realpath -m "$path")
+    case $real in "$src"/*) ;; *) continue ;; esac
+    relative=${real#"$src"/}
+    theirs=${relative%%/*}
+    [ "$theirs" = "$relative" ] && theirs=program
+    if [ "$(rank "$theirs")" -gt "$own" ]; then
+      echo "${source#"$src"/} includes ${relative}, a header of $theirs, a layer above $layer"
       wrong=1
     fi
-  done < <(sed -n 's/^#include "\([a-z]*\)\/.*"/\1/p' "$file")
-done < <(find "$src" -name '*.h' -o -name '*.cpp' | sort)
+  done < <(tail -n +2 <<< "$words")
+done
 exit "$wrong"

@@ -3,7 +3,8 @@
 # same data sets (the demo game and the game of every case of tests/cases)
 # with the same keys, and compares what they print, their exit statuses and
 # the files they leave, then undoes each run from its journal and compares
-# the files with the originals. The makers and the creation stamps of new
+# the files with the originals, and what the undo printed and its status. A
+# case with its own command line (args) and undo (undo) is run with them. The makers and the creation stamps of new
 # ships come from the clock and are left out of the comparison, and so are
 # the CRs that end the Windows program's message lines.
 #
@@ -41,15 +42,23 @@ same_but_clock() {
   { cmp -l "$1" "$2" || true; } | awk '{ o = ($1 - 1) % 156; if (!((o >= 47 && o <= 74) || o == 113)) bad = 1 } END { exit bad }'
 }
 
-# One comparison of a data set, in dir; says what differs in $problem.
+# One comparison of a data set, in dir; says what differs in $problem. A
+# case's own command line (args) and undo's (undo) are run as the case runs
+# them; a data set without them runs with a journal, which is then undone.
 compare_once() {
-  local dir=$1 keys=$2 game=$3
+  local dir=$1 keys=$2 game=$3 args=$4 undo=$5
   local posix="$dir/posix" win="$dir/windows"
   rm -rf "$dir" && mkdir -p "$posix" "$win"
   for data in "$posix" "$win"; do "$build/gxdemo" "$data" $game || return 1; done
   cp -r "$posix" "$dir/original"
-  (cd "$posix" && "$build/gxshpfix" --undo-file ../posix.undo < "$keys" > ../posix.out 2> ../posix.err; echo $? > ../posix.status)
-  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo-file ../windows.undo < "$keys" > ../windows.out 2> ../windows.err
+  local own=""
+  if [ -z "$args" ] && [ -z "$undo" ]; then own=yes; fi
+  local posixArgs=$args winArgs=$args
+  if [ -n "$own" ]; then posixArgs="--undo-file ../posix.undo" winArgs="--undo-file ../windows.undo"; fi
+  # shellcheck disable=SC2086 # the case's words, as the case runner splits them
+  (cd "$posix" && "$build/gxshpfix" $posixArgs < "$keys" > ../posix.out 2> ../posix.err; echo $? > ../posix.status)
+  # shellcheck disable=SC2086
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $winArgs < "$keys" > ../windows.out 2> ../windows.err
    echo $? > ../windows.status)
   problem=""
   cmp -s "$dir/posix.status" "$dir/windows.status" || problem+=" exit status"
@@ -58,9 +67,19 @@ compare_once() {
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
     same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
   done
-  (cd "$win" && "$wine" "$windows/gxshpfix.exe" --undo ../windows.undo > ../undo.out 2> ../undo.err)
+  local posixUndo=$undo winUndo=$undo
+  if [ -n "$own" ]; then posixUndo="--undo ../posix.undo" winUndo="--undo ../windows.undo"; fi
+  [ -n "$posixUndo" ] || { [ -z "$problem" ]; return; }
+  # shellcheck disable=SC2086
+  (cd "$posix" && "$build/gxshpfix" $posixUndo > ../posix-undo.out 2> ../posix-undo.err; echo $? > ../posix-undo.status)
+  # shellcheck disable=SC2086
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $winUndo > ../undo.out 2> ../undo.err; echo $? > ../undo.status)
+  cmp -s "$dir/posix-undo.status" "$dir/undo.status" || problem+=" the undo's exit status"
+  cmp -s "$dir/posix-undo.out" <(sed 's/\r$//' "$dir/undo.out") || problem+=" the undo's standard output"
+  cmp -s "$dir/posix-undo.err" <(sed 's/\r$//' "$dir/undo.err") || problem+=" the undo's standard error"
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
-    cmp -s "$dir/original/$file" "$win/$file" || problem+=" $file after the undo"
+    same_but_clock "$posix/$file" "$win/$file" || problem+=" $file after the undo"
+    if [ -n "$own" ]; then cmp -s "$dir/original/$file" "$win/$file" || problem+=" $file not put back"; fi
   done
   [ -z "$problem" ]
 }
@@ -70,13 +89,13 @@ compare_once() {
 # then that passes at once when run again. It fails only when it differs
 # twice.
 compare() {
-  local name=$1 keys=$2 game=$3
+  local name=$1 keys=$2 game=$3 args=${4:-} undo=${5:-}
   compared=$((compared + 1))
-  compare_once "$work/$name" "$keys" "$game" && return 0
+  compare_once "$work/$name" "$keys" "$game" "$args" "$undo" && return 0
   echo "differs, first try: $name:$problem"
   diff <(steady "$work/$name/posix.out") <(steady "$work/$name/windows.out") | head -20
   sed 's/^/  the Windows undo said: /' "$work/$name/undo.err" "$work/$name/undo.out" | head -10
-  compare_once "$work/$name-again" "$keys" "$game" && return 0
+  compare_once "$work/$name-again" "$keys" "$game" "$args" "$undo" && return 0
   failures=$((failures + 1))
   echo "differs again: $name:$problem"
   diff <(steady "$work/$name-again/posix.out") <(steady "$work/$name-again/windows.out") | head -20
@@ -88,7 +107,9 @@ for case in "$here"/tests/cases/*/; do
   name=$(basename "$case")
   keys="$case/keys"
   [ -f "$keys" ] || keys=/dev/null
-  compare "$name" "$keys" "$case/game"
+  args=$(cat "$case/args" 2> /dev/null || true)
+  undo=$(cat "$case/undo" 2> /dev/null || true)
+  compare "$name" "$keys" "$case/game" "$args" "$undo"
 done
 echo "compared $compared data sets: $((compared - failures)) alike, $failures differ"
 [ "$failures" -eq 0 ]

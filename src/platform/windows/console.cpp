@@ -39,11 +39,8 @@ bool streamIsFile(int fd, const FileIdentity& file) {
   if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
     return false;
   }
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
-                          static_cast<std::uint64_t>(info.nFileIndexLow),
-                      static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32 |
-                          info.ftCreationTime.dwLowDateTime} == file;
+  return FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+                                                     static_cast<std::uint64_t>(info.nFileIndexLow)} == file;
 }
 
 }  // namespace gx

@@ -120,9 +120,11 @@ FileIdentity identityOfHandle(HANDLE h, int* error) {
     return {};
   }
   *error = 0;
+  // No birth time: the creation time a file system reports is not kept
+  // steady everywhere (wine on Linux moves it with each change), and an
+  // identity must not change while the run writes the file.
   return {info.dwVolumeSerialNumber,
-          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | static_cast<std::uint64_t>(info.nFileIndexLow),
-          static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32 | info.ftCreationTime.dwLowDateTime};
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | static_cast<std::uint64_t>(info.nFileIndexLow)};
 }
 
 class WindowsFile : public RandomFile {
