@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "data/player_record.h"
+#include "data/ship_record.h"
 #include "faulty_files.h"
 #include "program.h"
 #include "promises.h"
@@ -55,6 +57,14 @@ Outcome runSession(const std::string& dir, long failAt) {
 }
 
 
+// A record of the game's files, from its bytes.
+template <typename Record>
+Record recordIn(const fixture::Bytes& bytes) {
+  Record record;
+  std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
+  return record;
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -76,37 +86,37 @@ void expectEveryRepairWholeOrAbsent(const fixture::GameData& original, const std
   EXPECT_EQ(now.playerFile.size(), original.playerFile.size());
   int newShips = 0;
   int undeletes = 0;
-  const std::size_t ships = std::max(now.shipFile.size(), original.shipFile.size()) / 156 + 1;
+  const std::size_t ships = std::max(now.shipFile.size(), original.shipFile.size()) / ShipRecord::kLength + 1;
   for (std::size_t n = 1; n < ships; ++n) {
-    const fixture::Bytes was = fixture::recordOf(original.shipFile, static_cast<int>(n), 156);
-    const fixture::Bytes is = fixture::recordOf(now.shipFile, static_cast<int>(n), 156);
+    const fixture::Bytes was = fixture::recordOf(original.shipFile, static_cast<int>(n), ShipRecord::kLength);
+    const fixture::Bytes is = fixture::recordOf(now.shipFile, static_cast<int>(n), ShipRecord::kLength);
     if (was == is) continue;
     bool onlyInUse = true;
-    for (std::size_t b = 0; b < 156; ++b) onlyInUse = onlyInUse && (b == 88 || was[b] == is[b]);
+    for (std::size_t b = 0; b < ShipRecord::kLength; ++b) onlyInUse = onlyInUse && (b == ShipRecord::kInUse || was[b] == is[b]);
     if (onlyInUse) {
       ++undeletes;
       continue;
     }
     ++newShips;
-    const int owner = is[106] | is[107] << 8;
-    const fixture::Bytes player = fixture::recordOf(now.playerFile, owner, 1426);
+    const int owner = recordIn<ShipRecord>(is).owner();
+    const fixture::Bytes player = fixture::recordOf(now.playerFile, owner, PlayerRecord::kLength);
     const std::string ship = "the new ship " + std::to_string(n);
     if (named("ship " + std::to_string(n)) ||
         (twoFaults && (r.err.find(ship + " stays without player") != std::string::npos ||
                        r.err.find("may be aboard " + ship + ", so it stays") != std::string::npos))) {
       continue;
     }
-    EXPECT_EQ(player[1418] | player[1419] << 8, static_cast<int>(n)) << "new ship " << n << " has its player: " << r.err;
+    EXPECT_EQ(recordIn<PlayerRecord>(player).shipNumber(), static_cast<int>(n)) << "new ship " << n << " has its player: " << r.err;
   }
-  for (int p = 1; p < static_cast<int>(now.playerFile.size() / 1426); ++p) {
-    const fixture::Bytes was = fixture::recordOf(original.playerFile, p, 1426);
-    const fixture::Bytes is = fixture::recordOf(now.playerFile, p, 1426);
+  for (int p = 1; p < static_cast<int>(now.playerFile.size() / PlayerRecord::kLength); ++p) {
+    const fixture::Bytes was = fixture::recordOf(original.playerFile, p, PlayerRecord::kLength);
+    const fixture::Bytes is = fixture::recordOf(now.playerFile, p, PlayerRecord::kLength);
     if (was == is) continue;
-    const int shipNumber = is[1418] | is[1419] << 8;
-    const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, 156);
-    EXPECT_TRUE(ship[0] != 0 && ship[88] != 0) << "player " << p << " is aboard a ship";
+    const int shipNumber = recordIn<PlayerRecord>(is).shipNumber();
+    const fixture::Bytes ship = fixture::recordOf(now.shipFile, shipNumber, ShipRecord::kLength);
+    EXPECT_TRUE(!recordIn<ShipRecord>(ship).isFree()) << "player " << p << " is aboard a ship";
     if (named("player " + std::to_string(p))) continue;
-    EXPECT_EQ(ship[106] | ship[107] << 8, p) << "player " << p << " owns the ship he names";
+    EXPECT_EQ(recordIn<ShipRecord>(ship).owner(), p) << "player " << p << " owns the ship he names";
   }
   // A new ship whose player's move was written and could not be read back
   // is not reported as made, but named on standard error as written.
@@ -120,7 +130,7 @@ void expectEveryRepairWholeOrAbsent(const fixture::GameData& original, const std
   EXPECT_LE(count(r.out, "*** FIXED ***"), static_cast<std::size_t>(undeletes));
   EXPECT_GE(count(r.out, "*** FIXED ***") + 1, static_cast<std::size_t>(undeletes));
   // An appended ship taken back stays as a free record of NUL bytes.
-  EXPECT_LE(now.shipFile.size(), original.shipFile.size() + 156u);
+  EXPECT_LE(now.shipFile.size(), original.shipFile.size() + ShipRecord::kLength);
 }
 
 TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "data/ship_record.h"
+#include "data/player_record.h"
 #include "games.h"
 #include "program.h"
 #include "promises.h"
@@ -18,8 +20,6 @@ namespace {
 using fixture::Player;
 using fixture::Ship;
 
-constexpr std::size_t kShip = 156;
-constexpr std::size_t kPlayer = 1426;
 
 // Runs the repair in memory; meanwhile runs the other writer just before
 // the key of the given position is read.
@@ -60,15 +60,15 @@ TEST(RunningGame, APlayerRecordChangedAtTheQuestionKeepsTheChange) {
   // Rigel's record changes one byte that no repair names while "give Rigel a
   // new ship?" waits (keys: y to him, 1, then n to the undelete).
   const RunResult result = live.run("y1n", 0, [](MemoryFileSystem& files) {
-    poke(files, "GXUSER.DAT", 2 * kPlayer + 500, 0x5A);
+    poke(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + 500, 0x5A);
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("in record 3 \r\n"), std::string::npos);
-  fixture::Bytes expected = fixture::recordOf(live.game.playerFile, 2, kPlayer);
+  fixture::Bytes expected = fixture::recordOf(live.game.playerFile, 2, PlayerRecord::kLength);
   expected[500] = 0x5A;
   expected[1418] = 3;
-  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer), expected);
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, PlayerRecord::kLength), expected);
 }
 
 TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
@@ -77,7 +77,7 @@ TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
   // the game wrote.
   LiveRun live;
   const RunResult result = live.run("nn", 0, [](MemoryFileSystem& files) {
-    poke(files, "GXUSER.DAT", 3 * kPlayer + 1, 'W');
+    poke(files, "GXUSER.DAT", 3 * PlayerRecord::kLength + 1, 'W');
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("  Occupied by Wega (#3) in sector 9 \r\n"), std::string::npos) << result.out;
@@ -86,7 +86,7 @@ TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
 TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
   LiveRun live;
   const RunResult result = live.run("ny", 1, [](MemoryFileSystem& files) {
-    poke(files, "GXSHIP.DAT", 2 * kShip + 120, 0x77);
+    poke(files, "GXSHIP.DAT", 2 * ShipRecord::kLength + 120, 0x77);
   });
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
@@ -95,30 +95,30 @@ TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
-  fixture::Bytes expected = fixture::recordOf(live.game.shipFile, 2, kShip);
+  fixture::Bytes expected = fixture::recordOf(live.game.shipFile, 2, ShipRecord::kLength);
   expected[120] = 0x77;
-  EXPECT_EQ(live.record("GXSHIP.DAT", 2, kShip), expected);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 2, ShipRecord::kLength), expected);
 }
 
 TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
   LiveRun live;
   // Another writer puts a ship into record 3 while the question waits: the
   // new ship goes to 4, the number past the end.
-  fixture::Bytes other(kShip, 0x33);
+  fixture::Bytes other(ShipRecord::kLength, 0x33);
   other[0] = 5;
   other[88] = 1;
   const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
     std::unique_ptr<RandomFile> file;
     ASSERT_EQ(files.openRecordFile("GXSHIP.DAT", false, &file), 0);
-    ASSERT_EQ(file->writeAt(3 * kShip, other), 0);
+    ASSERT_EQ(file->writeAt(3 * ShipRecord::kLength, other), 0);
   });
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "gxshpfix: ship 3 was taken by another writer since the scan; looking further\n");
   EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"),
             std::string::npos);
-  EXPECT_EQ(live.record("GXSHIP.DAT", 3, kShip), other);
-  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer)[1418], 4);
-  EXPECT_EQ(live.record("GXSHIP.DAT", 4, kShip)[106], 2);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 3, ShipRecord::kLength), other);
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, PlayerRecord::kLength)[1418], 4);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 4, ShipRecord::kLength)[106], 2);
 }
 
 TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
@@ -134,7 +134,7 @@ TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
   game.add(Player{.number = 3, .name = "Cy", .sector = 20, .ship = 1});
   MemoryFileSystem files;
   putGame(files, game);
-  fixture::Bytes theirs(kShip, 0x33);
+  fixture::Bytes theirs(ShipRecord::kLength, 0x33);
   theirs[0] = 5;
   theirs[88] = 1;
   RunOptions options;
@@ -151,8 +151,8 @@ TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
   EXPECT_NE(result.out.find("*** Cannot fix ship belonging to Bo ***\r\n*** No ship records are available ***"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(fixture::recordOf(files.get("GXSHIP.DAT"), 3, kShip), theirs);
-  EXPECT_EQ(files.get("GXSHIP.DAT").size(), 5 * kShip);
+  EXPECT_EQ(fixture::recordOf(files.get("GXSHIP.DAT"), 3, ShipRecord::kLength), theirs);
+  EXPECT_EQ(files.get("GXSHIP.DAT").size(), 5 * ShipRecord::kLength);
 }
 
 TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
@@ -164,17 +164,17 @@ TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
     std::uint8_t value;
     const char* reason;
   } cases[] = {
-      {"GXUSER.DAT", 2 * kPlayer + 1418, 0, "he is no longer aboard ship 1 but aboard ship 0"},
-      {"GXUSER.DAT", 2 * kPlayer + 1405, 0, "he is no longer an active player"},
-      {"GXUSER.DAT", 2 * kPlayer + 1401, 0, "he is in sector 0 now, where a new ship would count as deleted"},
-      {"GXSHIP.DAT", 1 * kShip + 106, 2, "he owns ship 1 now"},
+      {"GXUSER.DAT", 2 * PlayerRecord::kLength + 1418, 0, "he is no longer aboard ship 1 but aboard ship 0"},
+      {"GXUSER.DAT", 2 * PlayerRecord::kLength + 1405, 0, "he is no longer an active player"},
+      {"GXUSER.DAT", 2 * PlayerRecord::kLength + 1401, 0, "he is in sector 0 now, where a new ship would count as deleted"},
+      {"GXSHIP.DAT", 1 * ShipRecord::kLength + 106, 2, "he owns ship 1 now"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     LiveRun live;
     const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
       poke(files, c.file, c.at, c.value);
-      if (c.at == 2 * kPlayer + 1401) poke(files, c.file, c.at + 1, 0);
+      if (c.at == 2 * PlayerRecord::kLength + 1401) poke(files, c.file, c.at + 1, 0);
     });
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
@@ -214,7 +214,7 @@ TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
       }
       std::function<void()> hook_;
     } files(live.files, [&] {
-      if (++syncs == 1) live.files.flipInPlace("GXUSER.DAT", 2 * kPlayer + 1418, 1);  // ship 1 -> 0
+      if (++syncs == 1) live.files.flipInPlace("GXUSER.DAT", 2 * PlayerRecord::kLength + 1418, 1);  // ship 1 -> 0
     });
     return runInProcess(files, options);
   }();
@@ -223,8 +223,8 @@ TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
                             "ship 3 was taken back ***\r\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(live.record("GXSHIP.DAT", 3, kShip), fixture::recordOf(live.game.shipFile, 3, kShip));
-  EXPECT_EQ(live.record("GXUSER.DAT", 2, kPlayer)[1418], 0);
+  EXPECT_EQ(live.record("GXSHIP.DAT", 3, ShipRecord::kLength), fixture::recordOf(live.game.shipFile, 3, ShipRecord::kLength));
+  EXPECT_EQ(live.record("GXUSER.DAT", 2, PlayerRecord::kLength)[1418], 0);
 }
 
 class RunningGameOnATerminal : public ::testing::Test {
@@ -243,7 +243,7 @@ class RunningGameOnATerminal : public ::testing::Test {
 TEST_F(RunningGameOnATerminal, TheGamesWriteAtAQuestionIsKept) {
   // The game writes Rigel's record while the question waits.
   fixture::Bytes players = fixture::readFile(dir.file("GXUSER.DAT"));
-  players[2 * kPlayer + 700] ^= 0xFF;
+  players[2 * PlayerRecord::kLength + 700] ^= 0xFF;
   fixture::writeFile(dir.file("GXUSER.DAT"), players);  // in place: same file
   session->type("y");
   ASSERT_TRUE(session->waitForQuestion("Select: ")) << session->screen();
@@ -253,7 +253,7 @@ TEST_F(RunningGameOnATerminal, TheGamesWriteAtAQuestionIsKept) {
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  players[2 * kPlayer + 1418] = 3;
+  players[2 * PlayerRecord::kLength + 1418] = 3;
   EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), players);
 }
 
@@ -280,9 +280,9 @@ TEST_F(RunningGameOnATerminal, ASecondRepairIsRefusedWhileTheFirstWaits) {
   // The first run's repairs are whole: Rigel aboard his new ship 3, owned by
   // him, and ship 2 undeleted.
   const fixture::GameData after = fixture::GameData::readFrom(dir.path());
-  EXPECT_EQ(fixture::recordOf(after.playerFile, 2, kPlayer)[1418], 3);
-  EXPECT_EQ(fixture::recordOf(after.shipFile, 3, kShip)[106], 2);
-  EXPECT_EQ(fixture::recordOf(after.shipFile, 2, kShip)[88], 1);
+  EXPECT_EQ(fixture::recordOf(after.playerFile, 2, PlayerRecord::kLength)[1418], 3);
+  EXPECT_EQ(fixture::recordOf(after.shipFile, 3, ShipRecord::kLength)[106], 2);
+  EXPECT_EQ(fixture::recordOf(after.shipFile, 2, ShipRecord::kLength)[88], 1);
 }
 
 TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "data/player_record.h"
 #include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "faulty_files.h"
@@ -25,13 +26,10 @@ using fixture::Player;
 using fixture::Ship;
 using Operation = FaultyFileSystem::Operation;
 
-constexpr std::size_t kShipBytes = 156;
-constexpr std::size_t kPlayerBytes = 1426;
-constexpr std::size_t kShipNumberAt = 1418;
 
 // A ship of the game's own.
 Bytes theirs() {
-  Bytes ship(kShipBytes, 0x33);
+  Bytes ship(ShipRecord::kLength, 0x33);
   ship[0] = 5;
   ship[88] = 1;
   return ship;
@@ -45,7 +43,7 @@ void gameWrites(MemoryFileSystem& files, const char* name, std::size_t at, const
 }
 
 // Rigel moved off ship 1 by the game, onto no ship.
-void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {0}); }
+void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {0}); }
 
 // A run in memory, its files (and its journal j, when kept) reached through
 // a layer that lets the game act right before any operation.
@@ -71,10 +69,10 @@ class TakingBack : public ::testing::Test {
       return error;
     });
   }
-  Bytes ship(int n) const { return fixture::recordOf(files.get("GXSHIP.DAT"), n, kShipBytes); }
-  Bytes player(int n) const { return fixture::recordOf(files.get("GXUSER.DAT"), n, kPlayerBytes); }
-  Bytes shipWas(int n) const { return fixture::recordOf(game.shipFile, n, kShipBytes); }
-  Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, kPlayerBytes); }
+  Bytes ship(int n) const { return fixture::recordOf(files.get("GXSHIP.DAT"), n, ShipRecord::kLength); }
+  Bytes player(int n) const { return fixture::recordOf(files.get("GXUSER.DAT"), n, PlayerRecord::kLength); }
+  Bytes shipWas(int n) const { return fixture::recordOf(game.shipFile, n, ShipRecord::kLength); }
+  Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, PlayerRecord::kLength); }
 
   fixture::GameData game = crowdAndWreck();
   MemoryFileSystem files;
@@ -89,7 +87,7 @@ std::function<bool(const Operation&)> nth(int k, const char* kind, const char* f
 }
 
 TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOntoIt) {
-  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs()); });
+  gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength, theirs()); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer wrote into ship record 3 right "
@@ -116,7 +114,7 @@ TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBeh
             std::string::npos)
       << result.out;
   Bytes expected = game.shipFile;
-  expected.insert(expected.end(), kShipBytes, 0);
+  expected.insert(expected.end(), ShipRecord::kLength, 0);
   const Bytes game5 = theirs();
   expected.insert(expected.end(), game5.begin(), game5.end());
   EXPECT_EQ(files.get("GXSHIP.DAT"), expected);
@@ -136,8 +134,8 @@ TEST_F(TakingBack, ANewShipTheGameWroteIntoIsLeftToItWhole) {
   bool shipWritten = false;
   through.beforeEach([&](const Operation& op) {
     if (op.kind == "sync" && op.file == "GXSHIP.DAT") shipWritten = true;
-    if (shipWritten && op.kind == "read" && op.file == "GXUSER.DAT" && op.offset == 2 * kPlayerBytes) {
-      gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, {4, 'M', 'i', 'n', 'e'});
+    if (shipWritten && op.kind == "read" && op.file == "GXUSER.DAT" && op.offset == 2 * PlayerRecord::kLength) {
+      gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength, {4, 'M', 'i', 'n', 'e'});
       gameMovesRigel(files);
       shipWritten = false;
     }
@@ -154,7 +152,7 @@ TEST_F(TakingBack, ANewShipTheGameWroteIntoIsLeftToItWhole) {
   const Bytes name = {4, 'M', 'i', 'n', 'e'};
   EXPECT_TRUE(std::equal(name.begin(), name.end(), ship(3).begin()));
   EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
-  EXPECT_EQ(player(2)[kShipNumberAt], 0);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 0);
 }
 
 TEST_F(TakingBack, AWholeShipTheGameWritesWhileTheMoveIsJournaledSurvivesByteForByte) {
@@ -170,7 +168,7 @@ TEST_F(TakingBack, AWholeShipTheGameWritesWhileTheMoveIsJournaledSurvivesByteFor
     Bytes gameShip = theirs();
     const Bytes gameName = {4, 'G', 'a', 'm', 'e'};
     std::copy(gameName.begin(), gameName.end(), gameShip.begin());
-    gameActs(nth(3, "sync", "j"), [&, n] { gameWrites(files, "GXSHIP.DAT", n * kShipBytes, gameShip); });
+    gameActs(nth(3, "sync", "j"), [&, n] { gameWrites(files, "GXSHIP.DAT", n * ShipRecord::kLength, gameShip); });
     const RunResult result = run("y1n", true);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("*** No new ship for Rigel: ship record " + std::to_string(n) +
@@ -198,12 +196,12 @@ TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoK
             std::string::npos)
       << result.out;
   EXPECT_EQ(ship(3), shipWas(3));
-  EXPECT_EQ(player(2)[kShipNumberAt], 0);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 0);
 
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_EQ(undone.out, "The files already are as before the run; nothing to put back\n");
-  EXPECT_EQ(player(2)[kShipNumberAt], 0);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 0);
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
@@ -213,7 +211,7 @@ TEST_F(TakingBack, ARecordTheRunWroteAndTookBackIsNothingToTheUndoWhateverTheGam
   gameActs(nth(3, "sync", "j"), [&] { gameMovesRigel(files); });
   ASSERT_EQ(run("y1n", true).exitStatus, 0);
   ASSERT_EQ(ship(3), shipWas(3));
-  gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs());
+  gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength, theirs());
   for (const bool force : {false, true}) {
     SCOPED_TRACE(force ? "forced" : "plain");
     const RunResult undone = undo({.force = force});
@@ -226,7 +224,7 @@ TEST_F(TakingBack, ARecordTheRunWroteAndTookBackIsNothingToTheUndoWhateverTheGam
 
 TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted) {
   // The journal's writes: its header, the undelete's entry.
-  gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
+  gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * ShipRecord::kLength, Bytes(ShipRecord::kLength, 0)); });
   const RunResult result = run("ny", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
@@ -234,10 +232,10 @@ TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
-  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
+  EXPECT_EQ(ship(2), Bytes(ShipRecord::kLength, 0));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
-  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
+  EXPECT_EQ(ship(2), Bytes(ShipRecord::kLength, 0));
 }
 
 TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFixed) {
@@ -245,7 +243,7 @@ TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFi
   // game empties the record. Read again, it holds no undelete: none is
   // reported, and the game's empty record stays.
   gameActs(nth(1, "sync", "GXSHIP.DAT"),
-           [&] { gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes, Bytes(kShipBytes, 0)); });
+           [&] { gameWrites(files, "GXSHIP.DAT", 2 * ShipRecord::kLength, Bytes(ShipRecord::kLength, 0)); });
   const RunResult result = run("ny");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: another writer wrote into ship record 2 right after it "
@@ -253,7 +251,7 @@ TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFi
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
-  EXPECT_EQ(ship(2), Bytes(kShipBytes, 0));
+  EXPECT_EQ(ship(2), Bytes(ShipRecord::kLength, 0));
 }
 
 TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
@@ -266,7 +264,7 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
       return EIO;
     }
     if (failed && op.kind == "read" && op.file == "GXUSER.DAT") {
-      gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {9});
+      gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {9});
       failed = false;
     }
     return 0;
@@ -276,7 +274,7 @@ TEST_F(TakingBack, AFailedPlayerWriteIsNeverPutBackOverTheGamesNewerNumber) {
   EXPECT_EQ(result.err,
             "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; another writer wrote "
             "into the record meanwhile, so it was left to him; the new ship 3 was taken back\n");
-  EXPECT_EQ(player(2)[kShipNumberAt], 9);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 9);
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
@@ -298,7 +296,7 @@ TEST_F(TakingBack, TwoFaultsInARowNeverLeaveAPlayerAboardNothing) {
             "gxshpfix: cannot write player 2 of GXUSER.DAT (at byte 2852): Input/output error; and then cannot write "
             "player 2 of GXUSER.DAT (at byte 2852): Input/output error, so player 2 may hold part of the write; "
             "player 2 may be aboard the new ship 3, so it stays in ship record 3\n");
-  EXPECT_EQ(player(2)[kShipNumberAt], 3);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 3);
   EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
   EXPECT_EQ(result.out.find("taken back"), std::string::npos);
 }
@@ -308,7 +306,7 @@ TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
   // keeping its low byte (1, his ship still): nothing of his move is
   // written, and the new ship goes back.
   gameActs(nth(1, "write", "GXSHIP.DAT"),
-           [&] { files.cutInPlace("GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt + 1); });
+           [&] { files.cutInPlace("GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber + 1); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("*** No new ship for Rigel: player record 2 is not whole in GXUSER.DAT now; the new ship "
@@ -316,7 +314,7 @@ TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
-  EXPECT_EQ(files.get("GXUSER.DAT").size(), 2 * kPlayerBytes + kShipNumberAt + 1);
+  EXPECT_EQ(files.get("GXUSER.DAT").size(), 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber + 1);
   EXPECT_EQ(files.get("GXUSER.DAT").back(), 1);
   EXPECT_EQ(ship(3), shipWas(3));
 }
@@ -324,7 +322,7 @@ TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
 TEST_F(TakingBack, AMoveTheGameUndoesDuringItsFdatasyncIsTheGamesAndTheShipGoesBack) {
   // While Rigel's move is made durable the game moves him onto ship 9.
   gameActs(nth(1, "sync", "GXUSER.DAT"),
-           [&] { gameWrites(files, "GXUSER.DAT", 2 * kPlayerBytes + kShipNumberAt, {9, 0}); });
+           [&] { gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {9, 0}); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("*** No new ship for Rigel: another writer moved him onto ship 9 right after his move onto "
@@ -332,7 +330,7 @@ TEST_F(TakingBack, AMoveTheGameUndoesDuringItsFdatasyncIsTheGamesAndTheShipGoesB
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
-  EXPECT_EQ(player(2)[kShipNumberAt], 9);
+  EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 9);
   EXPECT_EQ(ship(3), shipWas(3));
 }
 
@@ -346,8 +344,8 @@ TEST_F(TakingBack, OneAnswerTriesAFewFreeRecordsWhileTheGameKeepsFillingThem) {
   through.beforeEach([&](const Operation& op) {
     const bool afterSize = previous == "size GXSHIP.DAT";
     previous = op.kind + " " + op.file;
-    if (!afterSize || op.kind != "read" || op.file != "GXSHIP.DAT" || op.offset < 3 * kShipBytes) return 0;
-    if (fixture::recordOf(files.get("GXSHIP.DAT"), static_cast<int>(op.offset / kShipBytes), kShipBytes)[0] == 0) {
+    if (!afterSize || op.kind != "read" || op.file != "GXSHIP.DAT" || op.offset < 3 * ShipRecord::kLength) return 0;
+    if (fixture::recordOf(files.get("GXSHIP.DAT"), static_cast<int>(op.offset / ShipRecord::kLength), ShipRecord::kLength)[0] == 0) {
       gameWrites(files, "GXSHIP.DAT", op.offset, theirs());
       ++filled;
     }
@@ -375,8 +373,8 @@ TEST_F(TakingBack, AGameWriteDuringTheUndoIsKeptAndNamedNeverPutBack) {
   // the game renames it in between.
   int reads = 0;
   through.beforeEach([&](const Operation& op) {
-    if (op.kind == "read" && op.file == "GXSHIP.DAT" && op.offset == 3 * kShipBytes && ++reads == 2) {
-      gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes + 1, {'Z'});
+    if (op.kind == "read" && op.file == "GXSHIP.DAT" && op.offset == 3 * ShipRecord::kLength && ++reads == 2) {
+      gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength + 1, {'Z'});
     }
     return 0;
   });
@@ -402,7 +400,7 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
   through.beforeEach([&](const Operation& op) {
     if (op.file != "j") return 0;
     if (op.kind == "sync" && ++syncs == 4) {
-      gameWrites(files, "GXSHIP.DAT", 2 * kShipBytes + 1, {'V'});
+      gameWrites(files, "GXSHIP.DAT", 2 * ShipRecord::kLength + 1, {'V'});
       full = true;
     }
     return full && op.kind == "write" ? ENOSPC : 0;
@@ -414,7 +412,7 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("gets no end mark"), std::string::npos) << result.err;
-  EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * kShipBytes + 4) + (16 + 2 * kPlayerBytes + 4));
+  EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * ShipRecord::kLength + 4) + (16 + 2 * PlayerRecord::kLength + 4));
   EXPECT_EQ(ship(2)[88], 0) << "not undeleted";
 
   // The undo puts back the new ship and Rigel's move, and leaves ship 2 as
@@ -435,8 +433,8 @@ TEST_F(TakingBack, AnEntryWhoseWriteWasNeverMadeIsLeftAloneEvenWhenForced) {
   ASSERT_EQ(run("y1n", true).exitStatus, 0);
   const Bytes journal = files.get("j");
   rewriteGame(files, game);
-  gameWrites(files, "GXSHIP.DAT", 3 * kShipBytes, theirs());
-  files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShipBytes + 4));
+  gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength, theirs());
+  files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * ShipRecord::kLength + 4));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
   EXPECT_NE(undone.err.find("the undo journal j's last entry, of ship 3 of GXSHIP.DAT, holds neither what the record "

@@ -10,6 +10,7 @@
 
 #include "data/undo_journal.h"
 #include "games.h"
+#include "program.h"
 #include "pty_session.h"
 #include "transcript.h"
 

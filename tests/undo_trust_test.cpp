@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "data/ship_record.h"
 #include "data/player_record.h"
 #include "data/undo_journal.h"
 #include "faulty_files.h"
@@ -21,8 +22,6 @@ namespace {
 using fixture::Player;
 using fixture::Ship;
 
-constexpr std::size_t kShip = 156;
-constexpr std::size_t kPlayer = 1426;
 constexpr std::size_t kEndMark = 20;
 
 // Ship 1 in use and crowded with its owner Ann, Bo and Cy; ship 2 in use: the
@@ -67,7 +66,7 @@ class UndoTrust : public ::testing::Test {
     ASSERT_EQ(repair(files, "y1", "j").exitStatus, 0);
     repaired = takeGame(files);
     journal = files.get("j");
-    ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * kShip + 4) + (16 + 2 * kPlayer + 4) + kEndMark);
+    ASSERT_EQ(journal.size(), kJournalHeaderSize + (16 + 2 * ShipRecord::kLength + 4) + (16 + 2 * PlayerRecord::kLength + 4) + kEndMark);
   }
   void restore(const fixture::GameData& state) {
     rewriteGame(files, state);
@@ -82,7 +81,7 @@ class UndoTrust : public ::testing::Test {
     torn.shipFile = repaired.shipFile;
     torn.shipFile.resize(game.shipFile.size() + bytes);
     restore(torn);
-    files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+    files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * ShipRecord::kLength + 4));
     return torn;
   }
 
@@ -141,7 +140,7 @@ TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
     }
   }
   restore(repaired);
-  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * ShipRecord::kLength + 4));
   const Outcome shipAlone = undo(files, "j");
   EXPECT_TRUE(shipAlone.err.ends_with(
       "gxshpfix: player 2 names ship 3, which this undo would take back, and the journal j holds no write of "
@@ -153,11 +152,11 @@ TEST_F(UndoTrust, ACutJournalWhoseRunNeverReachedTheRecordIsLeftOut) {
   // The run stopped inside the player's entry: his record never moved.
   fixture::GameData partly = repaired;
   partly.playerFile = game.playerFile;
-  for (std::size_t cut : {std::size_t{20}, std::size_t{1000}, 2 * kPlayer}) {
+  for (std::size_t cut : {std::size_t{20}, std::size_t{1000}, 2 * PlayerRecord::kLength}) {
     SCOPED_TRACE(cut);
     restore(partly);
     files.put("j", fixture::Bytes(journal.begin(),
-                                  journal.begin() + static_cast<std::ptrdiff_t>(kJournalHeaderSize + 16 + 2 * kShip +
+                                  journal.begin() + static_cast<std::ptrdiff_t>(kJournalHeaderSize + 16 + 2 * ShipRecord::kLength +
                                                                                 4 + cut)));
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 0) << o.err;
@@ -199,8 +198,8 @@ TEST_F(UndoTrust, AFinishedUndoRunAgainWritesNothing) {
 TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
   fixture::GameData torn = repaired;
   torn.shipFile = game.shipFile;
-  torn.shipFile.resize(4 * kShip, 0);
-  std::copy_n(repaired.shipFile.begin() + 3 * kShip, 80, torn.shipFile.begin() + 3 * kShip);
+  torn.shipFile.resize(4 * ShipRecord::kLength, 0);
+  std::copy_n(repaired.shipFile.begin() + 3 * ShipRecord::kLength, 80, torn.shipFile.begin() + 3 * ShipRecord::kLength);
   restore(torn);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
@@ -212,7 +211,7 @@ TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
 
 TEST_F(UndoTrust, AGameChangeToAByteTheRunNeverWroteDoesNotBlockTheUndo) {
   fixture::GameData later = repaired;
-  later.playerFile[2 * kPlayer + 500] ^= 0xFF;  // the game changed Bo's credits
+  later.playerFile[2 * PlayerRecord::kLength + 500] ^= 0xFF;  // the game changed Bo's credits
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
@@ -221,7 +220,7 @@ TEST_F(UndoTrust, AGameChangeToAByteTheRunNeverWroteDoesNotBlockTheUndo) {
             std::string::npos)
       << o.out;
   fixture::Bytes expected = game.playerFile;
-  expected[2 * kPlayer + 500] ^= 0xFF;
+  expected[2 * PlayerRecord::kLength + 500] ^= 0xFF;
   EXPECT_EQ(now().playerFile, expected);
   EXPECT_EQ(now().shipFile, game.shipFile);
 }
@@ -229,8 +228,8 @@ TEST_F(UndoTrust, AGameChangeToAByteTheRunNeverWroteDoesNotBlockTheUndo) {
 TEST_F(UndoTrust, ARecordWhoseRunBytesTheGameChangedIsLeftToItAndTheRestPutBack) {
   // The game moved Bo again after the run: his ship number is the game's.
   fixture::GameData later = repaired;
-  later.playerFile[2 * kPlayer + PlayerRecord::kShipNumber] = 7;
-  later.playerFile[2 * kPlayer + PlayerRecord::kShipNumber + 1] = 0;
+  later.playerFile[2 * PlayerRecord::kLength + PlayerRecord::kShipNumber] = 7;
+  later.playerFile[2 * PlayerRecord::kLength + PlayerRecord::kShipNumber + 1] = 0;
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 2);
@@ -255,8 +254,8 @@ TEST_F(UndoTrust, ARecordWhoseRunBytesTheGameChangedIsLeftToItAndTheRestPutBack)
 
 TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
   fixture::GameData later = repaired;
-  later.playerFile.resize(later.playerFile.size() + kPlayer, 0x44);  // a player registered
-  fixture::Bytes theirs(kShip, 0x55);
+  later.playerFile.resize(later.playerFile.size() + PlayerRecord::kLength, 0x44);  // a player registered
+  fixture::Bytes theirs(ShipRecord::kLength, 0x55);
   later.shipFile.insert(later.shipFile.end(), theirs.begin(), theirs.end());  // and the game appended a ship
   restore(later);
   const Outcome shown = undo(files, "j", {.dryRun = true});
@@ -273,11 +272,11 @@ TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
   EXPECT_EQ(shown.out, would) << "the dry run says what the undo does";
   EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes"), std::string::npos) << o.out;
   fixture::Bytes ships = game.shipFile;
-  ships.resize(4 * kShip, 0);
+  ships.resize(4 * ShipRecord::kLength, 0);
   ships.insert(ships.end(), theirs.begin(), theirs.end());
   EXPECT_EQ(now().shipFile, ships) << "the run's ship is a free record again, the game's is kept";
   fixture::Bytes players = game.playerFile;
-  players.resize(players.size() + kPlayer, 0x44);
+  players.resize(players.size() + PlayerRecord::kLength, 0x44);
   EXPECT_EQ(now().playerFile, players);
 }
 
@@ -285,7 +284,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
   // The game appends a ship while the undo makes its first write durable:
   // the file is not cut, and the run's appended ship is left a free record.
   restore(repaired);
-  const fixture::Bytes theirs(kShip, 0x66);
+  const fixture::Bytes theirs(ShipRecord::kLength, 0x66);
   struct AppendOnSync : FileSystemWrapper {
     struct File : RandomFileWrapper {
       File(std::unique_ptr<RandomFile> f, std::function<void()>* hook) : RandomFileWrapper(std::move(f)), hook_(hook) {}
@@ -312,7 +311,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
             std::string::npos)
       << o.out;
   fixture::Bytes ships = game.shipFile;
-  ships.resize(4 * kShip, 0);
+  ships.resize(4 * ShipRecord::kLength, 0);
   ships.insert(ships.end(), theirs.begin(), theirs.end());
   EXPECT_EQ(now().shipFile, ships);
   EXPECT_EQ(now().playerFile, game.playerFile);
@@ -320,7 +319,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
 
 TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {
   fixture::GameData later = repaired;
-  later.shipFile.resize(3 * kShip);  // the run's ship cut off by another hand
+  later.shipFile.resize(3 * ShipRecord::kLength);  // the run's ship cut off by another hand
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
@@ -332,15 +331,15 @@ TEST_F(UndoTrust, AShipFileShorterThanTheRunLeftItIsNeverGrown) {
 TEST_F(UndoTrust, TwoAppendingRunsUndoneInTheWrongOrderLoseNothing) {
   // A second run gives Cy a ship, appended as ship 4.
   ASSERT_EQ(repair(files, "y1", "k").exitStatus, 0);
-  ASSERT_EQ(now().shipFile.size(), 5u * kShip);
+  ASSERT_EQ(now().shipFile.size(), 5u * ShipRecord::kLength);
   const Outcome first = undo(files, "j");
   EXPECT_EQ(first.exitStatus, 0) << first.err;
-  EXPECT_EQ(now().shipFile.size(), 5u * kShip) << "the second run's ship is still there";
-  EXPECT_EQ(fixture::recordOf(now().shipFile, 4, kShip)[106], 3) << "Cy's";
+  EXPECT_EQ(now().shipFile.size(), 5u * ShipRecord::kLength) << "the second run's ship is still there";
+  EXPECT_EQ(fixture::recordOf(now().shipFile, 4, ShipRecord::kLength)[106], 3) << "Cy's";
   const Outcome second = undo(files, "k");
   EXPECT_EQ(second.exitStatus, 0) << second.err;
   fixture::Bytes ships = game.shipFile;
-  ships.resize(4 * kShip, 0);  // ship 3 a free record, cut no further than the second run's start
+  ships.resize(4 * ShipRecord::kLength, 0);  // ship 3 a free record, cut no further than the second run's start
   EXPECT_EQ(now().shipFile, ships);
   EXPECT_EQ(now().playerFile, game.playerFile);
 }
@@ -357,7 +356,7 @@ TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
   // Bytes there that are not the run's are someone else's: left alone.
   torn.shipFile[game.shipFile.size() + 10] ^= 0xFF;
   restore(torn);
-  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * kShip + 4));
+  files.put("j", fixture::Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * ShipRecord::kLength + 4));
   undo(files, "j");
   EXPECT_EQ(now().shipFile, torn.shipFile);
 }
@@ -367,7 +366,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
   // game appends a ship of its own behind them right before the undo's cut.
   // The cut is given up, and only the run's 89 bytes become NUL.
   tornAppend(89);
-  fixture::Bytes theirs(kShip, 0x33);
+  fixture::Bytes theirs(ShipRecord::kLength, 0x33);
   theirs[0] = 5;
   FaultyFileSystem through(files, 0, 0);
   // Ship 3 is read twice before the cut (whether the journal's last write
@@ -395,8 +394,8 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
 
 TEST_F(UndoTrust, ForceNeverStrandsAPlayerTheGameMovedAboardSinceTheRun) {
   fixture::GameData later = repaired;
-  later.playerFile[3 * kPlayer + 1418] = 3;  // Cy boarded Bo's new ship 3
-  later.playerFile[3 * kPlayer + 1419] = 0;
+  later.playerFile[3 * PlayerRecord::kLength + 1418] = 3;  // Cy boarded Bo's new ship 3
+  later.playerFile[3 * PlayerRecord::kLength + 1419] = 0;
   for (bool force : {false, true}) {
     SCOPED_TRACE(force ? "--force" : "plain");
     restore(later);

@@ -47,19 +47,20 @@ same_but_clock() {
 # them; a data set without them runs with a journal, which is then undone.
 compare_once() {
   local dir=$1 keys=$2 game=$3 args=$4 undo=$5
-  local posix="$dir/posix" win="$dir/windows"
+  # Each side's game in a folder of its own, its journal beside it under the
+  # same name, so that the two print alike.
+  local posix="$dir/posix/game" win="$dir/windows/game"
   rm -rf "$dir" && mkdir -p "$posix" "$win"
   for data in "$posix" "$win"; do "$build/gxdemo" "$data" $game || return 1; done
   cp -r "$posix" "$dir/original"
   local own=""
-  if [ -z "$args" ] && [ -z "$undo" ]; then own=yes; fi
-  local posixArgs=$args winArgs=$args
-  if [ -n "$own" ]; then posixArgs="--undo-file ../posix.undo" winArgs="--undo-file ../windows.undo"; fi
+  [ -z "$args" ] && [ -z "$undo" ] && own=yes
+  if [ -n "$own" ]; then args="--undo-file ../fix.undo" undo="--undo ../fix.undo"; fi
   # shellcheck disable=SC2086 # the case's words, as the case runner splits them
-  (cd "$posix" && "$build/gxshpfix" $posixArgs < "$keys" > ../posix.out 2> ../posix.err; echo $? > ../posix.status)
+  (cd "$posix" && "$build/gxshpfix" $args < "$keys" > "$dir/posix.out" 2> "$dir/posix.err"; echo $? > "$dir/posix.status")
   # shellcheck disable=SC2086
-  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $winArgs < "$keys" > ../windows.out 2> ../windows.err
-   echo $? > ../windows.status)
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $args < "$keys" > "$dir/windows.out" 2> "$dir/windows.err"
+   echo $? > "$dir/windows.status")
   problem=""
   cmp -s "$dir/posix.status" "$dir/windows.status" || problem+=" exit status"
   diff <(steady "$dir/posix.out") <(steady "$dir/windows.out") > /dev/null || problem+=" standard output"
@@ -67,13 +68,12 @@ compare_once() {
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
     same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
   done
-  local posixUndo=$undo winUndo=$undo
-  if [ -n "$own" ]; then posixUndo="--undo ../posix.undo" winUndo="--undo ../windows.undo"; fi
-  [ -n "$posixUndo" ] || { [ -z "$problem" ]; return; }
+  [ -n "$undo" ] || { [ -z "$problem" ]; return; }
   # shellcheck disable=SC2086
-  (cd "$posix" && "$build/gxshpfix" $posixUndo > ../posix-undo.out 2> ../posix-undo.err; echo $? > ../posix-undo.status)
+  (cd "$posix" && "$build/gxshpfix" $undo > "$dir/posix-undo.out" 2> "$dir/posix-undo.err"
+   echo $? > "$dir/posix-undo.status")
   # shellcheck disable=SC2086
-  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $winUndo > ../undo.out 2> ../undo.err; echo $? > ../undo.status)
+  (cd "$win" && "$wine" "$windows/gxshpfix.exe" $undo > "$dir/undo.out" 2> "$dir/undo.err"; echo $? > "$dir/undo.status")
   cmp -s "$dir/posix-undo.status" "$dir/undo.status" || problem+=" the undo's exit status"
   cmp -s "$dir/posix-undo.out" <(sed 's/\r$//' "$dir/undo.out") || problem+=" the undo's standard output"
   cmp -s "$dir/posix-undo.err" <(sed 's/\r$//' "$dir/undo.err") || problem+=" the undo's standard error"

@@ -79,7 +79,7 @@ class FileSystem {
   // the game's), held until the file system ends; one it holds already is
   // held. kLockHeld when another holds it; another error when it cannot be
   // had.
-  virtual int lockDirectoryOf(const std::string&) { return 0; }
+  virtual int lockDirectoryOf(const std::string& name) = 0;
   // How many names (hard links) the file has.
   virtual int linkCount(const std::string&, std::uint64_t* links) {
     *links = 1;

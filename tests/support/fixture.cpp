@@ -1,3 +1,4 @@
+#include "data/corp_record.h"
 #include "fixture.h"
 
 #include <fstream>
@@ -12,9 +13,6 @@ namespace gx::fixture {
 
 namespace {
 
-constexpr std::size_t kShipLength = 156;
-constexpr std::size_t kPlayerLength = 1426;
-constexpr std::size_t kCorpLength = 110;
 
 void put16(Bytes& file, std::size_t at, std::uint16_t value) {
   file[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -51,26 +49,26 @@ std::uint8_t patternByte(int record, std::size_t offset) {
 }
 
 GameData& GameData::shipRecords(int records) {
-  if (shipFile.size() > kShipLength * static_cast<std::size_t>(records)) shipFile.resize(kShipLength * records);
-  grow(shipFile, kShipLength, records, false);
+  if (shipFile.size() > ShipRecord::kLength * static_cast<std::size_t>(records)) shipFile.resize(ShipRecord::kLength * records);
+  grow(shipFile, ShipRecord::kLength, records, false);
   return *this;
 }
 
 GameData& GameData::playerRecords(int records) {
-  if (playerFile.size() > kPlayerLength * static_cast<std::size_t>(records)) playerFile.resize(kPlayerLength * records);
-  grow(playerFile, kPlayerLength, records, true);
+  if (playerFile.size() > PlayerRecord::kLength * static_cast<std::size_t>(records)) playerFile.resize(PlayerRecord::kLength * records);
+  grow(playerFile, PlayerRecord::kLength, records, true);
   return *this;
 }
 
 GameData& GameData::corpRecords(int records) {
-  if (corpFile.size() > kCorpLength * static_cast<std::size_t>(records)) corpFile.resize(kCorpLength * records);
-  grow(corpFile, kCorpLength, records, false);
+  if (corpFile.size() > CorpRecord::kLength * static_cast<std::size_t>(records)) corpFile.resize(CorpRecord::kLength * records);
+  grow(corpFile, CorpRecord::kLength, records, false);
   return *this;
 }
 
 GameData& GameData::add(const Ship& ship) {
-  grow(shipFile, kShipLength, ship.number + 1, false);
-  const std::size_t at = kShipLength * static_cast<std::size_t>(ship.number);
+  grow(shipFile, ShipRecord::kLength, ship.number + 1, false);
+  const std::size_t at = ShipRecord::kLength * static_cast<std::size_t>(ship.number);
   putName(shipFile, at + ShipRecord::kName, ship.name);
   shipFile[at + ShipRecord::kInUse] = ship.inUse;
   put16(shipFile, at + ShipRecord::kSector, ship.sector);
@@ -81,8 +79,8 @@ GameData& GameData::add(const Ship& ship) {
 }
 
 GameData& GameData::add(const Player& player) {
-  grow(playerFile, kPlayerLength, player.number + 1, true);
-  const std::size_t at = kPlayerLength * static_cast<std::size_t>(player.number);
+  grow(playerFile, PlayerRecord::kLength, player.number + 1, true);
+  const std::size_t at = PlayerRecord::kLength * static_cast<std::size_t>(player.number);
   putName(playerFile, at + PlayerRecord::kName, player.name);
   put16(playerFile, at + PlayerRecord::kLossMark, player.lossMark);
   put16(playerFile, at + PlayerRecord::kSector, player.sector);
@@ -92,8 +90,8 @@ GameData& GameData::add(const Player& player) {
 }
 
 GameData& GameData::add(const Corp& corp) {
-  grow(corpFile, kCorpLength, corp.number + 1, false);
-  putName(corpFile, kCorpLength * static_cast<std::size_t>(corp.number), corp.name);
+  grow(corpFile, CorpRecord::kLength, corp.number + 1, false);
+  putName(corpFile, CorpRecord::kLength * static_cast<std::size_t>(corp.number), corp.name);
   return *this;
 }
 

@@ -26,6 +26,8 @@ class MemoryFileSystem : public FileSystem {
   int removeFile(const std::string& name) override { return files_.erase(name) == 1 ? 0 : ENOENT; }
   int identityOf(const std::string& name, FileIdentity* id) override;
   int findFile(const std::string& name, std::vector<std::string>* matches) override;
+  // One run at a time in memory: the lock is always to be had.
+  int lockDirectoryOf(const std::string& name) override { return files_.contains(name) ? 0 : ENOENT; }
 
   // The file's bytes; it exists from then on, as a new file when it is put
   // again (as when a copy is renamed over it).

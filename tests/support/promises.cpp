@@ -1,3 +1,5 @@
+#include "data/ship_record.h"
+#include "data/player_record.h"
 #include "promises.h"
 
 #include <algorithm>
@@ -9,8 +11,6 @@ namespace gx::testing {
 
 namespace {
 
-constexpr std::size_t kShip = 156;
-constexpr std::size_t kPlayer = 1426;
 
 class RecordingFile : public RandomFileWrapper {
  public:
@@ -32,8 +32,8 @@ class RecordingFile : public RandomFileWrapper {
 
 // An active player whose record names ship n, if any.
 std::optional<std::uint64_t> activePlayerAboard(const fixture::Bytes& players, std::uint64_t n) {
-  for (std::uint64_t p = 1; (p + 1) * kPlayer <= players.size(); ++p) {
-    const std::uint8_t* player = players.data() + p * kPlayer;
+  for (std::uint64_t p = 1; (p + 1) * PlayerRecord::kLength <= players.size(); ++p) {
+    const std::uint8_t* player = players.data() + p * PlayerRecord::kLength;
     const bool named = player[0] != 0;
     const bool deleted = named && player[1405] == 0;
     const bool destroyed = named && (player[1401] | player[1402]) == 0 && (player[86] | player[87]) != 0;
@@ -65,25 +65,25 @@ std::string brokenPromise(const fixture::GameData& before, const fixture::GameDa
   if (after.corpFile != before.corpFile) return "the corporation file changed";
   if (after.playerFile.size() != before.playerFile.size()) return "the player file changed its length";
   if (after.shipFile.size() < before.shipFile.size()) return "the ship file shrank";
-  if (after.shipFile.size() > before.shipFile.size() && after.shipFile.size() != (before.shipFile.size() / kShip + 1) * kShip) {
+  if (after.shipFile.size() > before.shipFile.size() && after.shipFile.size() != (before.shipFile.size() / ShipRecord::kLength + 1) * ShipRecord::kLength) {
     return "the ship file grew other than by one record past its last whole one";
   }
 
-  const std::uint64_t shipCount = before.shipFile.size() / kShip;
-  const std::uint64_t playerCount = before.playerFile.size() / kPlayer;
+  const std::uint64_t shipCount = before.shipFile.size() / ShipRecord::kLength;
+  const std::uint64_t playerCount = before.playerFile.size() / PlayerRecord::kLength;
   std::int64_t newShip = -1;  // the number of a new ship whose player is not yet moved
   const auto shipNumberWrite = [&](const WriteRecord& w) {
-    return w.file == "GXUSER.DAT" && w.after.size() == 2 && w.offset % kPlayer == 1418;
+    return w.file == "GXUSER.DAT" && w.after.size() == 2 && w.offset % PlayerRecord::kLength == 1418;
   };
   for (std::size_t k = 0; k < writes.size(); ++k) {
     const WriteRecord& w = writes[k];
     const std::string where = w.file + " at " + std::to_string(w.offset);
     if (w.file == "GXSHIP.DAT") {
-      const std::uint64_t n = w.offset / kShip;
+      const std::uint64_t n = w.offset / ShipRecord::kLength;
       if (n < 1 || n > shipCount) return "a ship write outside ships 1 to ShipCount: " + where;
       if (newShip >= 0 && exitStatus == 0) return "a ship written before the last new ship's player was moved: " + where;
       // An undelete writes the in-use byte alone, of a record out of use.
-      if (w.after.size() == 1 && w.offset % kShip == 88) {
+      if (w.after.size() == 1 && w.offset % ShipRecord::kLength == 88) {
         if (w.after[0] == 1) {
           if (w.before[0] != 0) return "an undelete of a record already in use: " + where;
           continue;
@@ -92,7 +92,7 @@ std::string brokenPromise(const fixture::GameData& before, const fixture::GameDa
         if (exitStatus != 0 && w.after[0] == 0) continue;
         return "an in-use byte written as neither 1 nor taken back: " + where;
       }
-      if (w.after.size() != kShip || w.offset % kShip != 0) return "a write that is neither a ship nor its in-use byte: " + where;
+      if (w.after.size() != ShipRecord::kLength || w.offset % ShipRecord::kLength != 0) return "a write that is neither a ship nor its in-use byte: " + where;
       // A new ship is the write that the player's move follows at once.
       const bool playerFollows = k + 1 < writes.size() && shipNumberWrite(writes[k + 1]) &&
                                  (writes[k + 1].after[0] | writes[k + 1].after[1] << 8) == static_cast<int>(n);
@@ -109,9 +109,9 @@ std::string brokenPromise(const fixture::GameData& before, const fixture::GameDa
       newShip = static_cast<std::int64_t>(n);
     } else if (w.file == "GXUSER.DAT") {
       if (!shipNumberWrite(w)) return "a player write beyond his ship number: " + where;
-      const std::uint64_t p = w.offset / kPlayer;
+      const std::uint64_t p = w.offset / PlayerRecord::kLength;
       if (p < 1 || p >= playerCount) return "a player write outside the whole players: " + where;
-      const fixture::Bytes record = fixture::recordOf(before.playerFile, static_cast<int>(p), kPlayer);
+      const fixture::Bytes record = fixture::recordOf(before.playerFile, static_cast<int>(p), PlayerRecord::kLength);
       if (record[0] == 0) return "an empty player record given a ship: " + where;
       const int number = w.after[0] | w.after[1] << 8;
       if (exitStatus != 0 && number == (record[1418] | record[1419] << 8)) continue;  // taken back
