@@ -204,6 +204,71 @@ TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
       << text;
 }
 
+// The screen as the operator reads it: without the marks that turn pastes on and off.
+std::string withoutMarks(std::string screen) {
+  for (const char* mark : {PtySession::kPastesMarked, PtySession::kPastesUnmarked}) {
+    for (std::size_t at; (at = screen.find(mark)) != std::string::npos;) screen.erase(at, std::string(mark).size());
+  }
+  return screen;
+}
+
+// Text without its tones and carriage returns.
+std::string plain(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\a' || c == '\r'; });
+  return text;
+}
+
+TEST(TerminalQuietMoment, ASecondPressRightAfterAnAnswerAnswersNothing) {
+  // N declines Rigel's new ship; a second N 30 or 100 ms later (a double
+  // press, a bounce) reaches the undelete's question within its quiet
+  // moment: it answers nothing, and the Y read after it undeletes.
+  for (const int gapMs : {30, 100}) {
+    SCOPED_TRACE(gapMs);
+    const fixture::GameData game = crowdAndWreck();
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtySession session(dir.path());
+    ASSERT_TRUE(session.waitForQuestion("a new ship? (Y/N) ")) << session.screen();
+    session.type("n");
+    ::usleep(static_cast<useconds_t>(gapMs) * 1000);
+    session.typeNow("n");
+    ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+    session.type("y");
+    ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+    session.wait();
+    const std::string screen = plain(withoutMarks(session.screen()));
+    EXPECT_NE(screen.find("a new ship? (Y/N) N\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("undelete this ship record? (Y/N) Y\n*** FIXED ***"), std::string::npos) << screen;
+    const std::string undelete = withoutMarks(session.screen()).substr(withoutMarks(session.screen()).find("undelete"));
+    EXPECT_LE(std::count(undelete.begin(), undelete.end(), '\a'), 1) << screen;
+  }
+}
+
+TEST(TerminalQuietMoment, AHeldKeyAnswersOneQuestionAtMostAndRingsOnceAtTheNext) {
+  // A key held down: Y repeated every 30 ms for a second.
+  const fixture::GameData game = crowdAndWreck();
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path());
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  ::usleep(PtySession::kReadingMs * 1000);
+  for (int k = 0; k < 33; ++k) {
+    session.typeNow("y");
+    ::usleep(30000);
+  }
+  ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+  ::usleep(2 * PtySession::kReadingMs * 1000);
+  session.type("2");
+  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
+  session.type("n");
+  ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+  session.wait();
+  const std::string screen = withoutMarks(session.screen());
+  const std::string atMenu = screen.substr(screen.find("Select: "));
+  EXPECT_LE(std::count(atMenu.begin(), atMenu.end(), '\a'), 1) << screen;
+  EXPECT_TRUE(plain(atMenu).starts_with("Select: 2\nCreated ship 'Galileo'")) << screen;
+}
+
 TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
   // gxshpfix | tee: the question waits in the pipe, unread; a key typed
   // blind then is typed ahead, and forgotten once the pipe has shown it.

@@ -90,6 +90,24 @@ Key KeyReader::resume() {
 }
 
 Key KeyReader::nextKeystroke() {
+  if (quiet_) {
+    quiet_ = false;
+    bool early = false;
+    for (;;) {
+      const int b = nextByte(kQuietMs);
+      if (b == ByteSource::kTimedOut) break;
+      pushedBack_.push_front(b);
+      if (b == ByteSource::kEnd) break;
+      const Key key = readKeystroke();
+      if (key.kind == Key::Kind::kEnd) return key;
+      early = true;
+    }
+    if (early) return Key::sequence();
+  }
+  return readKeystroke();
+}
+
+Key KeyReader::readKeystroke() {
   const Key key = next();
   if (!terminal() || key.kind == Key::Kind::kEnd) return key;
   int c = nextByte(kBurstWaitMs);

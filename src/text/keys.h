@@ -85,6 +85,12 @@ class KeyReader {
   static constexpr int kStringWaitMs = 1000;
   // On a terminal, bytes that arrive within this of each other came together.
   static constexpr int kBurstWaitMs = 10;
+  // On a terminal, the quiet moment after a question reaches the screen: no
+  // one reads a question and answers it sooner, so a key that comes within
+  // it (a second press, a key that bounces or is held, type-ahead a slow link
+  // delayed) was meant for what went before, and answers nothing; one that
+  // comes within it starts it again.
+  static constexpr int kQuietMs = 200;
   static constexpr std::size_t kLongestKey = 64 * 1024;
   static constexpr std::size_t kOpenKeyPart = 64;
   explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), input_(input) {}
@@ -93,16 +99,22 @@ class KeyReader {
   // that arrive together (with no pause of kBurstWaitMs) are what one key
   // sends: one key, or one refused key when they are more than one key (a
   // paste that is not marked, an answerback, the rest of a split reply, two
-  // keys at once on a slow link).
+  // keys at once on a slow link). The keystrokes of a question's quiet moment
+  // are one refused key, once it has passed.
   Key nextKeystroke();
   bool fromTerminal() const { return input_ != KeyInput::kScript; }
   // See ByteSource; on a terminal, the keys not yet read are forgotten too.
   void startQuestion() {
-    if (source_.startQuestion()) pushedBack_.clear();
+    if (source_.startQuestion()) {
+      pushedBack_.clear();
+      quiet_ = terminal();
+    }
   }
   void endQuestion() { source_.endQuestion(); }
 
  private:
+  // One keystroke, as nextKeystroke reads it past the quiet moment.
+  Key readKeystroke();
   bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
   bool terminal() const { return input_ != KeyInput::kScript; }
   int nextByte(int waitMs);
@@ -130,6 +142,7 @@ class KeyReader {
   // Bytes read ahead and given back: at most the ESC and the byte after it.
   std::deque<int> pushedBack_;
   Open open_ = Open::kNone;
+  bool quiet_ = false;  // a question's quiet moment is still to pass
   std::size_t keyBytes_ = 0;  // of the key being read
   std::size_t keyLimit_ = kLongestKey;  // its most: less for the rest of a key left open
   std::size_t pasteMatched_ = 0;  // of a paste's end mark, while it stays open

@@ -1,5 +1,7 @@
 #include "pty_session.h"
 
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -192,7 +194,11 @@ bool PtySession::waitForPiped(const std::string& text) {
 
 bool PtySession::waitForQuestion(const std::string& text) {
   if (!(outputPiped_ ? waitForPiped(text) : waitFor(text))) return false;
-  if (!questionsMarked_) return true;
+  if (!questionsMarked_) {
+    questionSeen_ = std::chrono::steady_clock::now();
+    questionUnanswered_ = true;
+    return true;
+  }
   const auto marks = [&] {
     std::size_t count = 0;
     for (std::size_t at = screen_.find(kPastesMarked); at != std::string::npos;
@@ -203,10 +209,20 @@ bool PtySession::waitForQuestion(const std::string& text) {
   };
   if (!readScreenUntil([&] { return marks() > marksSeen_; })) return false;
   marksSeen_ = marks();
+  questionSeen_ = std::chrono::steady_clock::now();
+  questionUnanswered_ = true;
   return true;
 }
 
 void PtySession::type(const std::string& keys) {
+  if (questionUnanswered_) {
+    questionUnanswered_ = false;
+    std::this_thread::sleep_until(questionSeen_ + std::chrono::milliseconds(kReadingMs));
+  }
+  typeNow(keys);
+}
+
+void PtySession::typeNow(const std::string& keys) {
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type on the terminal");
   }

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +64,13 @@ class PtySession {
   // the pipe, and then until the question waits for its keys: the program
   // has forgotten the keys typed before, and turned bracketed paste on.
   bool waitForQuestion(const std::string& text);
+  // Types keys as the operator would: the first keys after a question that
+  // waitForQuestion saw come once its quiet moment has passed, as a person
+  // who read it; typeNow types at once, within that moment.
   void type(const std::string& keys);
+  void typeNow(const std::string& keys);
+  // Longer than the program's quiet moment after a question.
+  static constexpr int kReadingMs = 300;
   // Whether the program has turned bracketed paste on, and not off since.
   bool questionWaits() const;
   static constexpr const char* kPastesMarked = "\x1b[?2004h";
@@ -106,6 +113,9 @@ class PtySession {
   bool readScreenUntil(const std::function<bool()>& done);
   bool questionsMarked_ = true;
   std::size_t marksSeen_ = 0;
+  // When waitForQuestion last saw a question that no key has answered yet.
+  std::chrono::steady_clock::time_point questionSeen_{};
+  bool questionUnanswered_ = false;
   bool outputPiped_ = false;
   int master_ = -1;
   int slave_ = -1;
