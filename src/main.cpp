@@ -88,8 +88,14 @@ int main(int argc, char** argv) {
     // (gxshpfix | tee fix.log), so that the log reads as the screen did.
     const bool answeredByHand = options.action == gx::Options::Action::kRun && !options.checkOnly &&
                                 gx::isTerminal(gx::kStandardInput);
+    const bool utf8 = gx::localeIsUtf8();
     if (gx::isTerminal(gx::kStandardOutput) || answeredByHand) {
-      console.showNamesAs(gx::localeIsUtf8() ? gx::NameView::kUtf8Terminal : gx::NameView::kTerminal);
+      console.showNamesAs(utf8 ? gx::NameView::kUtf8Terminal : gx::NameView::kTerminal);
+    } else if (!utf8) {
+      // Where the locale is not UTF-8, a log read later with cat reaches a
+      // terminal of the same codeset, which takes 0x80-0x9F for controls:
+      // every output shows them as a terminal's does.
+      console.showNamesAs(gx::NameView::kTerminal);
     }
     return runRepair(options, console);
   } catch (const std::exception& failure) {

@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 
+#include "fixture.h"
 #include "program.h"
+#include "temp_dir.h"
 #include "transcript.h"
 
 namespace gx::testing {
@@ -97,6 +99,30 @@ TEST(Program, TheEndOfInputAtAQuestion) {
   EXPECT_TRUE(result.out.ends_with("Do you want to undelete this ship record? (Y/N) "));
   EXPECT_EQ(result.err, "\agxshpfix: the input ended while a question waited for its answer; stopped here\n");
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST(Program, ANamesC1BytesIntoAPipeOrFileAreQuestionMarksUnlessTheLocaleIsUtf8) {
+  // A player named with CSI 6n in its 8-bit form: read back with cat on a
+  // terminal that is not UTF-8, the log would query the terminal.
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(3).playerRecords(3);
+  game.add(fixture::Ship{.number = 1, .name = "Crowd", .owner = 0, .sector = 20});
+  game.add(fixture::Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
+  game.add(fixture::Player{.number = 2, .name = "\x9b" "6n", .sector = 20, .ship = 1});
+  game.writeTo(dir.path());
+  const auto logOf = [&](const std::string& locale) {
+    const std::string command = "cd '" + dir.path() + "' && env -u LANG -u LC_CTYPE LC_ALL=" + locale + " '" +
+                                programPath() + "' -n > log 2> /dev/null";
+    EXPECT_NE(std::system(command.c_str()), -1);
+    const fixture::Bytes log = fixture::readFile(dir.file("log"));
+    return std::string(log.begin(), log.end());
+  };
+  const std::string plain = logOf("C");
+  EXPECT_NE(plain.find("Occupied by ?6n (#2)"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('\x9b'), std::string::npos);
+  const std::string utf8 = logOf("C.UTF-8");
+  EXPECT_NE(utf8.find("Occupied by \x9b" "6n (#2)"), std::string::npos) << utf8;
 }
 
 TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
