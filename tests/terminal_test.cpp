@@ -321,6 +321,25 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
   }
 }
 
+TEST_F(TerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfterFg) {
+  // Y, then Ctrl-Z 3 ms later, inside the wait that tells one key from a
+  // burst: after fg the question is shown anew and still waits.
+  ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
+  ::usleep(PtySession::kReadingMs * 1000);
+  session->typeNow("y");
+  ::usleep(3000);
+  session->typeNow("\x1a");
+  ASSERT_TRUE(session->waitStopped());
+  session->signal(SIGCONT);
+  ASSERT_TRUE(session->waitForQuestion("\nDo you want to give Ann a new ship? (Y/N) ")) << session->screen();
+  session->type("n");
+  ASSERT_TRUE(session->waitForQuestion("Bo a new ship? (Y/N) ")) << session->screen();
+  session->type("n");
+  ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
+  session->wait();
+  EXPECT_EQ(session->screen().find("Select: "), std::string::npos) << session->screen();
+}
+
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");

@@ -32,6 +32,7 @@ int KeyReader::nextByte(int waitMs) {
   const int b = source_.next(waitMs);
   // The input cannot be read: no answer can come.
   if (b == ByteSource::kFailed) throw RunFailure(source_.failure());
+  if (b == ByteSource::kResumed) throw Resumed{};
   return b;
 }
 
@@ -90,6 +91,24 @@ Key KeyReader::resume() {
 }
 
 Key KeyReader::nextKeystroke() {
+  for (;;) {
+    try {
+      return keystrokeAfterTheQuiet();
+    } catch (const Resumed&) {
+      // What was read of a key before the stop is gone, and the question,
+      // shown anew, has its quiet moment again.
+      pushedBack_.clear();
+      open_ = Open::kNone;
+      keyBytes_ = 0;
+      keyLimit_ = kLongestKey;
+      pasteMatched_ = 0;
+      stringExpected_ = 0;
+      quiet_ = true;
+    }
+  }
+}
+
+Key KeyReader::keystrokeAfterTheQuiet() {
   if (quiet_) {
     quiet_ = false;
     bool early = false;

@@ -28,10 +28,14 @@ class ByteSource {
   static constexpr int kTimedOut = -1;
   static constexpr int kEnd = -2;
   static constexpr int kFailed = -3;
+  // The run came back from a stop (Ctrl-Z, fg) and the question is shown
+  // anew: the key being read when it stopped answers nothing.
+  static constexpr int kResumed = -4;
   virtual ~ByteSource() = default;
   // The next byte (0..255), kEnd, kTimedOut when waitMs >= 0 and no byte
-  // came within that many milliseconds, or kFailed when the input cannot be
-  // read (failure() says why). waitMs < 0 waits as long as it takes.
+  // came within that many milliseconds, kResumed, or kFailed when the input
+  // cannot be read (failure() says why). waitMs < 0 waits as long as it
+  // takes.
   virtual int next(int waitMs) = 0;
   // After kFailed: what failed and why ("cannot read standard input: ...").
   virtual std::string failure() const { return "cannot read standard input"; }
@@ -115,6 +119,7 @@ class KeyReader {
  private:
   // One keystroke, as nextKeystroke reads it past the quiet moment.
   Key readKeystroke();
+  Key keystrokeAfterTheQuiet();
   bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
   bool terminal() const { return input_ != KeyInput::kScript; }
   int nextByte(int waitMs);
@@ -143,6 +148,9 @@ class KeyReader {
   std::deque<int> pushedBack_;
   Open open_ = Open::kNone;
   bool quiet_ = false;  // a question's quiet moment is still to pass
+  // Thrown by nextByte when the run came back from a stop: the keystroke
+  // being read is dropped whole.
+  struct Resumed {};
   std::size_t keyBytes_ = 0;  // of the key being read
   std::size_t keyLimit_ = kLongestKey;  // its most: less for the rest of a key left open
   std::size_t pasteMatched_ = 0;  // of a paste's end mark, while it stays open

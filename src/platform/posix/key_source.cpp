@@ -30,8 +30,9 @@ class FdByteSource : public ByteSource {
   void endQuestion() override;
 
  private:
-  // Calls onResume when the run came back from Ctrl-Z since last asked.
-  void resumed();
+  // Calls onResume when the run came back from Ctrl-Z since last asked, and
+  // says whether it did.
+  bool resumed();
   // Waits until what was written before is on the screen, then forgets the
   // keys typed meanwhile.
   void forgetWhatCameBeforeTheScreen();
@@ -45,12 +46,13 @@ class FdByteSource : public ByteSource {
 };
 
 
-void FdByteSource::resumed() {
-  if (!TerminalSession::takeResumed()) return;
+bool FdByteSource::resumed() {
+  if (!TerminalSession::takeResumed()) return false;
   if (onResume_) onResume_();
   // The question is shown anew after fg: what was typed before it is typed
   // ahead again.
   if (isTerminal_) forgetWhatCameBeforeTheScreen();
+  return true;
 }
 
 int FdByteSource::failed(std::string what) {
@@ -66,7 +68,8 @@ int FdByteSource::next(int waitMs) {
       int ready = ::poll(&poller, 1, waitMs);
       if (ready < 0) {
         if (errno == EINTR) {
-          resumed();
+          // Back from a stop: the key being read, if any, answers nothing.
+          if (resumed()) return kResumed;
           continue;
         }
         return failed(std::string("cannot read the keyboard: ") + std::strerror(errno));
@@ -78,7 +81,7 @@ int FdByteSource::next(int waitMs) {
     if (n == 1) return byte;
     if (n == 0) return kEnd;
     if (errno == EINTR) {
-      resumed();
+      if (resumed()) return kResumed;
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -93,8 +96,10 @@ int FdByteSource::next(int waitMs) {
 
 bool FdByteSource::startQuestion() {
   if (!isTerminal_) return false;
-  forgetWhatCameBeforeTheScreen();
+  // The mark first: its write waits while the screen is held (Ctrl-S), and
+  // the keys typed meanwhile are forgotten after it.
   TerminalSession::markPastes(true);
+  forgetWhatCameBeforeTheScreen();
   return true;
 }
 
