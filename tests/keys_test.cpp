@@ -212,6 +212,10 @@ TEST(KeyReader, WaitsLongerInsideASequenceThanAfterALoneEsc) {
       {"\x1b[?2004;2$|250|y", "{seq}"},
       {"\x1b[1;|400|5Ay", "{seq}y"},               // a reply split 400 ms: still one key
       {"\x1b[1;|1200|5Ay", "{seq}5Ay"},            // a sequence that stopped arriving
+      // A reply's final byte past the wait is its end, not an answer; the
+      // key after it answers.
+      {"\x1b[?2004;2$|1200|y|50|y", "{seq}{seq}y"},
+      {"\x1b[0|1200|n|50|n", "{seq}{seq}n"},
       {"\x1b]11;|800|rgb:0/0/0\ay", "{seq}y"},     // a slow reply
       {"\x1b]11;|1200|y", "{seq}y"},               // a reply that stopped arriving
       {"\x1b[200~y|900|es\x1b[201~n", "{seq}n"},   // a paste

@@ -47,6 +47,11 @@ Key KeyReader::next() {
   if (open_ != Open::kNone) return resume();
   const int b = nextByte(-1);
   if (b == ByteSource::kEnd) return Key::end();
+  // The final byte of a sequence that a pause cut off, come late: the end
+  // of that sequence, never an answer.
+  const bool lateEnd = cutOff_ && isFinal(b);
+  cutOff_ = false;
+  if (lateEnd) return Key::sequence();
   if (b == kEsc) return escape();
   // No character begins with a C1 byte, in UTF-8 or not: on a terminal they
   // are the 8-bit forms that open what they open.
@@ -202,7 +207,11 @@ void KeyReader::csiFrom(int d, std::string parameters, bool intermediates) {
   if (d < 0) {
     // Cut off by a pause or by the end of the input; or still going at its
     // longest, when the rest of it is the next key.
-    if (keyBytes_ > keyLimit_) open_ = Open::kCsi;
+    if (keyBytes_ > keyLimit_) {
+      open_ = Open::kCsi;
+    } else if (d == ByteSource::kTimedOut) {
+      cutOff_ = true;
+    }
     return;
   }
   if (!isFinal(d)) {

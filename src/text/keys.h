@@ -68,7 +68,8 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // is the Esc key alone. Once a sequence has begun, each of its bytes is
 // waited for kSequenceWaitMs, each byte of a paste or a control string
 // kStringWaitMs, and a sequence that stops arriving ends there (from a script
-// every byte is simply read).
+// every byte is simply read). A CSI cut off by a pause keeps its end: a
+// final byte (0x40-0x7E) that comes next is the rest of it, one refused key.
 // On a terminal whose codeset is UTF-8 the bytes of one character are one key,
 // and a mouse report's coordinates are characters. On every terminal the
 // 8-bit forms open what they open: 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98,
@@ -112,6 +113,7 @@ class KeyReader {
     if (source_.startQuestion()) {
       pushedBack_.clear();
       quiet_ = terminal();
+      cutOff_ = false;
     }
   }
   void endQuestion() { source_.endQuestion(); }
@@ -148,6 +150,7 @@ class KeyReader {
   std::deque<int> pushedBack_;
   Open open_ = Open::kNone;
   bool quiet_ = false;  // a question's quiet moment is still to pass
+  bool cutOff_ = false;  // the last key was a CSI that a pause cut off before its final byte
   // Thrown by nextByte when the run came back from a stop: the keystroke
   // being read is dropped whole.
   struct Resumed {};
