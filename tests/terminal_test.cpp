@@ -309,6 +309,22 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
     EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
   }
   {
+    // Keys from < /dev/tty, opened for reading alone, and both streams into
+    // files: the marks go to the terminal, opened by its name for writing.
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtyStart how = PtyStart::intoPipe();
+    how.errorFile = dir.file("err");
+    how.keysReadOnly = true;
+    PtySession session(dir.path(), {}, {}, how);
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped() << session.screen();
+    EXPECT_NE(session.screen().find(PtySession::kPastesMarked), std::string::npos);
+    session.type("n");
+    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped();
+    session.type("n");
+    session.wait();
+  }
+  {
     TempDir dir;
     game.writeTo(dir.path());
     PtySession session(dir.path(), {}, {"TERM=dumb"});

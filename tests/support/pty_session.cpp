@@ -72,6 +72,12 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
         ::dup2(file, 2);
         ::close(file);
       }
+      if (start.keysReadOnly) {
+        const int keys = ::open(::ttyname(slave_), O_RDONLY);
+        if (keys < 0) ::_exit(127);
+        ::dup2(keys, 0);
+        ::close(keys);
+      }
       if (slave_ > 2) ::close(slave_);
       ::close(report[1]);
       // A terminal of a known kind, whatever the tests run under; a test may

@@ -22,6 +22,8 @@ struct PtyStart {
   // Whether the program tells the terminal when a question waits, by turning
   // bracketed paste on, once the keys typed before it have been forgotten.
   bool questionsMarked = true;
+  // Standard input the terminal opened for reading alone (< /dev/tty).
+  bool keysReadOnly = false;
 
   static PtyStart intoPipe() { return withOutput(Output::kPipe); }
   static PtyStart intoFile(const std::string& path) {

@@ -22,6 +22,7 @@ volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gSingleKeyLater = 0;  // resumed in the background: single-key mode waits
 // Where the bracketed-paste mode is set, and whether it is on.
 int gPasteFd = -1;
+bool gPasteFdOpened = false;  // opened for the marks alone, and closed with the session
 volatile sig_atomic_t gPastesMarked = 0;
 
 // Every signal whose default action ends the program and that a handler may
@@ -113,6 +114,15 @@ int pasteMarkFd(int keysFd) {
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return -1;
   const int access = ::fcntl(keysFd, F_GETFL);
   if (access >= 0 && (access & O_ACCMODE) != O_RDONLY) return keysFd;
+  // Keys from a terminal opened for reading alone (< /dev/tty): the marks go
+  // to that terminal, opened by its name for writing.
+  if (const char* name = ::ttyname(keysFd)) {
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      gPasteFdOpened = true;
+      return fd;
+    }
+  }
   return ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
 }
 
@@ -223,6 +233,9 @@ TerminalSession::~TerminalSession() {
   giveBack();
   gPastesMarked = 0;
   gActive = 0;
+  if (gPasteFdOpened) ::close(gPasteFd);
+  gPasteFdOpened = false;
+  gPasteFd = -1;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
   ::sigaction(SIGTSTP, &gOldStop, nullptr);
 }
