@@ -216,12 +216,12 @@ class DataFile {
 // (ENOENT) or more than one does, naming the candidates.
 std::string findDataFile(FileSystem& files, const std::string& name);
 
-// Opens the file read-only and closes it again; 0 or the reason it failed.
 // Throws RunFailure, naming both, when two of the names lead to one file (a
 // hard link or a symbolic link to another): a record written as one would
 // land in the other.
 void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names);
 
+// Opens the file read-only and closes it again; 0 or the reason it failed.
 int checkDataFile(FileSystem& files, const std::string& name);
 
 // Opens the file for the run, with the best access the system grants, or

@@ -4,8 +4,8 @@
 // includes an OS header. Its interfaces (files, console, clock, terminal,
 // signals, process) are implemented once for POSIX (posix/) and once for
 // Windows (windows/), and CMake builds the side of the target; the pure units
-// they use (the key decoder, the name views, random numbers) live in text/
-// and repair/.
+// they use (the key decoder, the name views) live in text/, and random
+// numbers beside the clock here.
 
 #include "platform/clock.h"
 #include "platform/console.h"
