@@ -11,6 +11,9 @@
 #include "platform/windows/ctrl.h"
 #include "platform/windows/wide.h"
 
+// After windows.h, which it builds on.
+#include <sddl.h>
+
 namespace gx {
 
 namespace windows {
@@ -214,6 +217,42 @@ int openRegular(const std::wstring& path, const std::string& name, DWORD access,
   return 0;
 }
 
+// The security of a file for the user who runs the program alone; none (the
+// folder's) where it cannot be made.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    wchar_t* sid = nullptr;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+      const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+      ::LocalFree(sid);
+      if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                                 nullptr)) {
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.bInheritHandle = FALSE;
+      }
+    }
+    ::CloseHandle(token);
+  }
+  ~OwnerOnly() {
+    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
+  }
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+  SECURITY_ATTRIBUTES* attributes() { return descriptor_ != nullptr ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
 class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(std::wstring dir) : dir_(std::move(dir)) {}
@@ -222,6 +261,7 @@ class WindowsFileSystem : public FileSystem {
       ::ReleaseMutex(mutex);
       ::CloseHandle(mutex);
     }
+    for (HANDLE file : lockedFiles_) ::CloseHandle(file);  // its byte lock goes with it
   }
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
@@ -248,8 +288,11 @@ class WindowsFileSystem : public FileSystem {
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
     // With DELETE, so that the Ctrl-C handler can have a journal that
     // records no write removed as the program ends.
-    HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Its owner's alone, as it holds copies of player records: a protected
+    // DACL that grants the user who runs the program, and nobody else.
+    OwnerOnly owner;
+    HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                             owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
     *file = std::make_unique<WindowsFile>(h, 0);
     created_ = {name, h};
@@ -288,9 +331,13 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // A named mutex of the full path of the folder where the file really lies
-  // (links resolved): no file is made among the game's, and the game is not
-  // held off.
+  // (links resolved), in the global namespace so that every session of this
+  // machine sees it; and, for another machine that shares the folder, a lock
+  // of one byte of the file far past any record, which the file server
+  // keeps. No file is made among the game's, and the game, whose records lie
+  // far below that byte, is not held off.
   int lockDirectoryOf(const std::string& file) override {
+    if (const int error = lockFarByteOf(file); error != 0) return error;
     std::wstring folder = dir_;
     HANDLE h = ::CreateFileW(path(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -304,7 +351,7 @@ class WindowsFileSystem : public FileSystem {
         if (slash != std::wstring::npos) folder = resolved.substr(0, slash);
       }
     }
-    std::wstring name = L"Local\\gxshpfix-lock:";
+    std::wstring name = L"Global\\gxshpfix-lock:";
     for (wchar_t c : folder) name += c == L'\\' ? L'/' : static_cast<wchar_t>(::towlower(c));
     if (name.size() > MAX_PATH) name.resize(MAX_PATH);
     for (const auto& [held, mutex] : locks_) {
@@ -319,6 +366,34 @@ class WindowsFileSystem : public FileSystem {
     }
     ::CloseHandle(mutex);
     return waited == WAIT_TIMEOUT ? kLockHeld : fromWindows(::GetLastError());
+  }
+
+  // The byte lock of lockDirectoryOf: 0, kLockHeld, or the error.
+  int lockFarByteOf(const std::string& file) {
+    HANDLE h = ::CreateFileW(path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(h, &info)) {
+      for (HANDLE held : lockedFiles_) {
+        BY_HANDLE_FILE_INFORMATION other{};
+        if (::GetFileInformationByHandle(held, &other) && other.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
+            other.nFileIndexHigh == info.nFileIndexHigh && other.nFileIndexLow == info.nFileIndexLow) {
+          ::CloseHandle(h);
+          return 0;  // held already
+        }
+      }
+    }
+    OVERLAPPED where{};
+    where.Offset = 0;
+    where.OffsetHigh = 0x7FFFFFF0;  // far past any record the game's numbers reach
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+      const DWORD code = ::GetLastError();
+      ::CloseHandle(h);
+      return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? kLockHeld : fromWindows(code);
+    }
+    lockedFiles_.push_back(h);
+    return 0;
   }
 
   int linkCount(const std::string& file, std::uint64_t* links) override {
@@ -344,6 +419,7 @@ class WindowsFileSystem : public FileSystem {
 
   std::wstring dir_;
   std::vector<std::pair<std::wstring, HANDLE>> locks_;  // the mutexes held, by name
+  std::vector<HANDLE> lockedFiles_;                     // the files whose far byte is locked
   std::pair<std::string, HANDLE> created_{"", nullptr};  // the file made last, and its handle
 };
 
