@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "games.h"
 #include "program.h"
@@ -455,6 +456,49 @@ TEST_F(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), ships);
   EXPECT_FALSE(std::filesystem::exists(dir.file("fix.undo"))) << "a journal of no write";
   expectSame(session.before(), session.now());
+}
+
+TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
+  if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+  // 149 crowded ships, their keys from a file: Ctrl-C on the console after
+  // the 20th new ship ends the run right after the repair under way.
+  constexpr int kCrowds = 149;
+  TempDir dir;
+  fixture::GameData game;
+  game.shipRecords(2 * kCrowds + 2).playerRecords(2 * kCrowds + 1);
+  for (int k = 1; k <= kCrowds; ++k) {
+    const auto ship = static_cast<std::uint16_t>(k);
+    const auto owner = static_cast<std::int16_t>(2 * k - 1);
+    game.add(Ship{.number = k, .name = "Crowd", .owner = owner, .sector = 20});
+    game.add(Player{.number = 2 * k - 1, .name = "Own", .sector = 20, .ship = ship});
+    game.add(Player{.number = 2 * k, .name = "Guest", .sector = 20, .ship = ship});
+  }
+  game.writeTo(dir.path());
+  std::string keys;
+  for (int k = 0; k < kCrowds; ++k) keys += "y1";
+  fixture::writeFile(dir.file("keys"), fixture::Bytes(keys.begin(), keys.end()));
+  const auto newShips = [&] {
+    const fixture::Bytes ships = fixture::readFile(dir.file("GXSHIP.DAT"));
+    int count = 0;
+    for (int n = kCrowds + 1; n <= 2 * kCrowds + 1; ++n) {
+      if (fixture::recordOf(ships, n, ShipRecord::kLength)[0] != 0) ++count;
+    }
+    return count;
+  };
+  PtyStart how;
+  how.command = {"/bin/sh", "-c", "exec \"$0\" \"$1\" < keys", std::getenv("GXSHPFIX_WINE"),
+                 std::getenv("GXSHPFIX_WINDOWS_EXE")};
+  how.errorFile = dir.file("err");
+  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, how);
+  int made = 0;
+  for (int tries = 0; tries < 3000 && (made = newShips()) < 20; ++tries) ::usleep(2000);
+  ASSERT_GE(made, 20) << session.screen();
+  session.typeNow("\x03");
+  const int status = session.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_LE(newShips(), made + 2) << "new ships made after the Ctrl-C";
+  EXPECT_LT(newShips(), kCrowds);
 }
 
 }  // namespace
