@@ -357,6 +357,29 @@ TEST_F(TerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfterFg) {
   EXPECT_EQ(session->screen().find("Select: "), std::string::npos) << session->screen();
 }
 
+TEST(TerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPendingAtTheStopAnswersNothing) {
+  const fixture::GameData game = crowdOfTwo();
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
+  ::usleep(PtySession::kReadingMs * 1000);
+  session.typeNow("y");
+  ::usleep(3000);
+  session.typeNow("\x1a");
+  ASSERT_TRUE(session.waitStopped());
+  session.signal(SIGCONT);
+  // Shown again on the terminal itself (standard error), not into the log.
+  ASSERT_TRUE(session.waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session.screen();
+  ::usleep(PtySession::kReadingMs * 1000);
+  session.typeNow("n");
+  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  session.wait();
+  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << session.piped();
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");

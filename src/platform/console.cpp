@@ -50,8 +50,6 @@ void FdConsole::printPastTheBlock(std::string_view text) {
 }
 
 void FdConsole::keepLastLine(std::string_view sent) {
-  // Only a terminal shows the line again.
-  if (!outIsTerminal_) return;
   const std::size_t end = sent.rfind('\n');
   if (end == std::string_view::npos) {
     lastLine_ += sent;
@@ -102,8 +100,15 @@ const char* FdConsole::takeStreamOff(const FileIdentity& file) {
 }
 
 void FdConsole::showLineAgain() {
-  if (outFd_ < 0 || !outIsTerminal_ || lastLine_.empty()) return;
-  writeAll(outFd_, "\r\n" + lastLine_);
+  if (lastLine_.empty()) return;
+  // On the terminal: standard output when it is one; behind a pipe (| tee)
+  // standard error, where it is the terminal, so that the log does not get
+  // the line twice.
+  if (outFd_ >= 0 && outIsTerminal_) {
+    writeAll(outFd_, "\r\n" + lastLine_);
+  } else if (errFd_ >= 0 && isTerminal(errFd_)) {
+    writeAll(errFd_, "\r\n" + lastLine_);
+  }
 }
 
 void FdConsole::bell() { writeAll(errFd_, "\a"); }
