@@ -380,6 +380,29 @@ TEST(TerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPen
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
+TEST(TerminalThroughAPipe, AKeyTypedWhileCtrlSHoldsTheScreenAnswersNothing) {
+  // Behind | tee the paste mark is what reaches the terminal: held with
+  // Ctrl-S, its write waits; a Y typed meanwhile is forgotten after it.
+  const fixture::GameData game = crowdOfTwo();
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtySession session(dir.path(), {}, {}, PtyStart::intoPipe());
+  session.typeNow("\x13");
+  ASSERT_TRUE(session.waitForPiped("Ann a new ship? (Y/N) ")) << session.piped();
+  ::usleep(200000);
+  session.typeNow("y");
+  ::usleep(200000);
+  session.typeNow("\x11");
+  ASSERT_TRUE(session.waitFor(PtySession::kPastesMarked)) << session.screen();
+  ::usleep(PtySession::kReadingMs * 1000);
+  session.typeNow("n");
+  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  session.wait();
+  EXPECT_NE(session.piped().find("Ann a new ship? (Y/N) N"), std::string::npos) << session.piped();
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
 TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");
