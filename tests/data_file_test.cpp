@@ -107,18 +107,19 @@ TEST_F(DataFileTest, AWriteChangesItsBytesOnlyWhileTheyAllStillHoldWhatWasSeen) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DataFile file = open("X.DAT", all, 10);
-    EXPECT_EQ(file.write(c.n, c.seen, c.target, c.judge, {}, {}, c.claim), c.written);
+    EXPECT_EQ(file.write({.number = c.n, .seen = c.seen, .target = c.target, .claim = c.claim}, c.judge).outcome,
+              c.written);
     EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), c.file);
   }
   // A field that lies within the part of a record the file holds is written.
   DataFile partial = open("Z.DAT", all, 10);
-  EXPECT_EQ(partial.write(2, third, with(third, 1, 0x77)), Written::kYes);
+  EXPECT_EQ(partial.write({.number = 2, .seen = third, .target = with(third, 1, 0x77)}).outcome, Written::kYes);
   EXPECT_EQ(fixture::readFile(dir_.file("Z.DAT")), with(all, 21, 0x77));
   // The record just beyond the end of a file of whole records is appended whole.
   DataFile whole = open("Y.DAT", counting(20), 10);
-  Bytes afterwards(10);
-  EXPECT_EQ(whole.write(2, Bytes(10, 0), Bytes(10, 0x33), {}, afterwards), Written::kYes);
-  EXPECT_EQ(afterwards, Bytes(10, 0x33));
+  const DataFile::Result appended = whole.write({.number = 2, .seen = Bytes(10, 0), .target = Bytes(10, 0x33)});
+  EXPECT_EQ(appended.outcome, Written::kYes);
+  EXPECT_EQ(appended.afterwards, Bytes(10, 0x33));
   Bytes expected = counting(20);
   expected.insert(expected.end(), 10, 0x33);
   EXPECT_EQ(fixture::readFile(dir_.file("Y.DAT")), expected);
@@ -128,7 +129,7 @@ TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
   using TakenBack = DataFile::TakenBack;
   const Bytes ours(10, 0x33);
   DataFile file = open("X.DAT", counting(20), 10);
-  ASSERT_EQ(file.write(2, Bytes(10, 0), ours), DataFile::Written::kYes);
+  ASSERT_TRUE(file.write({.number = 2, .seen = Bytes(10, 0), .target = ours}).made());
   EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kEmptied);
   Bytes emptied = counting(20);
   emptied.insert(emptied.end(), 10, 0);
@@ -214,13 +215,13 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
   DataFile written("GXSHIP.DAT", 156, "ship", std::move(unwritable));
   const Bytes empty(156, 0);
   try {
-    (void)written.write(2, empty, Bytes(156, 0x41));
+    (void)written.write({.number = 2, .seen = empty, .target = Bytes(156, 0x41)});
     FAIL() << "the write should have failed";
   } catch (const RunFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
   }
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
-  EXPECT_THROW((void)written.write(3, empty, Bytes(156, 0x41)), RunFailure);
+  EXPECT_THROW((void)written.write({.number = 3, .seen = empty, .target = Bytes(156, 0x41)}), RunFailure);
   EXPECT_EQ(raw->truncatedTo, -1) << "a failed append that left nothing is not cut";
 }
 

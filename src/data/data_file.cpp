@@ -115,15 +115,18 @@ constexpr int kWriteTries = 4;
 
 }  // namespace
 
-DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> seen,
-                                  std::span<const std::uint8_t> target, const Judge& judge,
-                                  std::span<std::uint8_t> afterwards, Field field, Claim claim) {
+DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
+  const std::int32_t n = change.number;
+  const std::span<const std::uint8_t> seen = change.seen;
+  const std::span<const std::uint8_t> target = change.target;
+  const Claim claim = change.claim;
+  Field field = change.field;
   assert(n >= 0 && seen.size() == recordLength_ && target.size() == recordLength_);
   dropBlock();
   checkNotReplaced();
   if (field.length == 0) {
     const auto first = std::mismatch(seen.begin(), seen.end(), target.begin()).first - seen.begin();
-    if (first == static_cast<std::ptrdiff_t>(seen.size())) return Written::kUnchanged;
+    if (first == static_cast<std::ptrdiff_t>(seen.size())) return {Written::kUnchanged, {}};
     const auto last = seen.rend() - std::mismatch(seen.rbegin(), seen.rend(), target.rbegin()).first;
     field = {static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)};
   }
@@ -136,18 +139,18 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
   for (int attempt = 1;; ++attempt) {
     const std::uint64_t length = fileLength();
     readRecord(n, now);
-    if (judge && !judge({now, length})) return Written::kRefused;
+    if (judge && !judge({now, length})) return {Written::kRefused, {}};
     // The bytes that are the write's, as runs. A record wholly past the end
     // is appended whole, and only where the file ends: a gap would read as
     // records of NUL bytes. Within the file, the bytes it changes are judged
     // together: each must hold seen (or, for a torn write, seen or target).
     spans.clear();
     if (offset >= length) {
-      if (offset != length) return Written::kPastTheEnd;
-      if (std::ranges::equal(target, now)) return Written::kUnchanged;
+      if (offset != length) return {Written::kPastTheEnd, {}};
+      if (std::ranges::equal(target, now)) return {Written::kUnchanged, {}};
       spans.emplace_back(0, recordLength_);
     } else {
-      if (offset + fieldEnd > length) return Written::kCutShort;
+      if (offset + fieldEnd > length) return {Written::kCutShort, {}};
       bool held = false;
       bool anyTarget = false;
       bool anySeen = false;
@@ -170,8 +173,8 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
           held = true;
         }
       }
-      if (held || (claim == Claim::kWhole && anyTarget && anySeen)) return Written::kHeld;
-      if (!anySeen) return Written::kUnchanged;
+      if (held || (claim == Claim::kWhole && anyTarget && anySeen)) return {Written::kHeld, {}};
+      if (!anySeen) return {Written::kUnchanged, {}};
     }
     std::vector<std::uint8_t> after = now;
     for (const auto& [begin, end] : spans) {
@@ -190,8 +193,8 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
         const bool refused = judge && !judge({again, lengthAgain});
         if (refused || !sameShape || !std::ranges::equal(again, now)) {
           journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-          if (refused) return Written::kRefused;
-          if (attempt == kWriteTries) return Written::kKeptChanging;
+          if (refused) return {Written::kRefused, {}};
+          if (attempt == kWriteTries) return {Written::kKeptChanging, {}};
           continue;
         }
       } catch (const WriteNotBegun&) {
@@ -204,14 +207,13 @@ DataFile::Written DataFile::write(std::int32_t n, std::span<const std::uint8_t> 
       if (takingBack_) fail("write", n, error);
       takeBackFailedWrite(n, now, after, length, field, error);
     }
-    if (!afterwards.empty()) {
-      try {
-        readRecord(n, afterwards);
-      } catch (const RunFailure& failure) {
-        throw WrittenThenFailed(failure.what());
-      }
+    Result made{Written::kYes, std::vector<std::uint8_t>(recordLength_)};
+    try {
+      readRecord(n, made.afterwards);
+    } catch (const RunFailure& failure) {
+      throw WrittenThenFailed(failure.what());
     }
-    return Written::kYes;
+    return made;
   }
 }
 
@@ -248,7 +250,7 @@ void DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t>
           break;
       }
     } else {
-      switch (write(n, after, before, {}, {}, field, Claim::kTorn)) {
+      switch (write({.number = n, .seen = after, .target = before, .field = field, .claim = Claim::kTorn}).outcome) {
         case Written::kYes:
           message += "; what of it reached the file was taken back";
           break;
@@ -319,7 +321,7 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
   // A whole record stays in the file, beside whatever the game appends
   // behind it: what is still wholly ours becomes NUL in place, a free record.
   const std::vector<std::uint8_t> empty(recordLength_, 0);
-  switch (write(n, ours, empty, {}, {}, {0, recordLength_})) {
+  switch (write({.number = n, .seen = ours, .target = empty, .field = {0, recordLength_}}).outcome) {
     case Written::kYes:
       return TakenBack::kEmptied;
     case Written::kUnchanged:

@@ -116,29 +116,40 @@ class DataFile {
     kWhole,  // every one of them still holds seen
     kTorn,   // each holds seen or target (a write that failed part way): those holding seen go
   };
-  // The one write of every change the program makes, forward or back. Makes
-  // the field of number n hold target where it differs from seen, what the
-  // program last saw there, when every byte it changes still holds seen (or
-  // for kTorn, seen or target): a record in which another writer changed one
-  // of them is his, and is left whole (kHeld); a byte the write does not
-  // change is never written, whatever it holds. Right before the write the
-  // record is read and judged (when judge is given); with a journal, the
-  // entry is made durable first and the record read and judged once more
-  // after it: an entry whose record failed is withdrawn (kRefused), one
-  // whose record changed is withdrawn and the write tried again, up to 4
-  // times in all (then kKeptChanging). A record wholly past the file's end
-  // is appended, whole, only where the file ends (else kPastTheEnd); a field
-  // the end cuts short is never written (kCutShort). The write is durable
-  // before this returns, and the record as it is after the fdatasync is read
-  // into afterwards, when given. A write that fails is taken back by this
-  // same write (whatever of it reached the file; a torn append cut off)
-  // before RunFailure is thrown, WriteMayStand when that take-back could not
-  // be made; a journal entry that fails throws WriteNotBegun, and a failed
-  // reading afterwards WrittenThenFailed.
-  [[nodiscard]] Written write(std::int32_t n, std::span<const std::uint8_t> seen,
-                              std::span<const std::uint8_t> target, const Judge& judge = {},
-                              std::span<std::uint8_t> afterwards = {}, Field field = {},
-                              Claim claim = Claim::kWhole);
+  // One change of number n's record: what the program last saw there, and
+  // what the bytes of the field are to hold.
+  struct Change {
+    std::int32_t number = 0;
+    std::span<const std::uint8_t> seen;    // REQUIRES: one record long
+    std::span<const std::uint8_t> target;  // REQUIRES: one record long
+    Field field{};  // within the record; length 0: from the first byte it changes to the last
+    Claim claim = Claim::kWhole;
+  };
+  // What became of a change, and the record as read right after it was
+  // made durable (empty unless it was made).
+  struct [[nodiscard]] Result {
+    Written outcome = Written::kRefused;
+    std::vector<std::uint8_t> afterwards;
+    bool made() const { return outcome == Written::kYes; }
+  };
+  // The one write of every change the program makes, forward or back.
+  // - The bytes it changes (of its field, where target differs from seen)
+  //   must all still hold seen (kTorn: seen or target); else the record is
+  //   another writer's, and nothing is written (kHeld). A byte it does not
+  //   change is never written, whatever it holds.
+  // - Right before the write the record is read and judged (kRefused). A
+  //   record wholly past the file's end is appended whole, only where the
+  //   file ends (else kPastTheEnd); a field the end cuts short is never
+  //   written (kCutShort).
+  // - With a journal, the entry is made durable first and the record read
+  //   and judged again: a refused one withdraws it (kRefused); a changed one
+  //   withdraws it and tries again, 4 times in all (then kKeptChanging).
+  // - kYes: durable, and read again into Result::afterwards.
+  // Throws: a write that fails is taken back through this same write before
+  // RunFailure is thrown, WriteMayStand when that take-back could not be
+  // made; a journal entry that fails, WriteNotBegun; a failed reading
+  // afterwards, WrittenThenFailed (the write stands).
+  [[nodiscard]] Result write(const Change& change, const Judge& judge = {});
   // How a record appended by the program was taken back.
   enum class [[nodiscard]] TakenBack : std::uint8_t {
     kEmptied,   // it became NUL bytes in place, a free record: the file keeps its length

@@ -45,15 +45,15 @@ NewShipWrite::ShipWritten NewShipWrite::writeShip(std::int32_t n, const ShipReco
     replaced_ = replaced;
     lengthBefore_ = length;
   };
-  ShipRecord afterwards;
-  DataFile::Written outcome = DataFile::Written::kRefused;
+  DataFile::Result result;
   try {
-    outcome = ships_.write(n, replaced.bytes(), ship.bytes(), stillFree, afterwards.bytes(), {0, ShipRecord::kLength});
+    result = ships_.write({.number = n, .seen = replaced.bytes(), .target = ship.bytes(), .field = {0, ShipRecord::kLength}},
+                          stillFree);
   } catch (const WrittenThenFailed&) {
     written();  // to be taken back
     throw;
   }
-  switch (outcome) {
+  switch (result.outcome) {
     case DataFile::Written::kYes:
       break;
     case DataFile::Written::kRefused:
@@ -68,7 +68,7 @@ NewShipWrite::ShipWritten NewShipWrite::writeShip(std::int32_t n, const ShipReco
     case DataFile::Written::kHeld:
       return ShipWritten::kChanged;
   }
-  if (!std::ranges::equal(afterwards.bytes(), ship.bytes())) return ShipWritten::kOverwritten;
+  if (!std::ranges::equal(result.afterwards, ship.bytes())) return ShipWritten::kOverwritten;
   written();
   return ShipWritten::kYes;
 }
@@ -91,11 +91,11 @@ NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
     refusal = Moved::kShipChanged;
     return false;
   };
-  PlayerRecord afterwards;
-  DataFile::Written outcome = DataFile::Written::kRefused;
+  DataFile::Result result;
   try {
-    outcome = players_.write(player_, seen.bytes(), moved.bytes(), judge, afterwards.bytes(),
-                             {PlayerRecord::kShipNumber, 2});
+    result = players_.write(
+        {.number = player_, .seen = seen.bytes(), .target = moved.bytes(), .field = {PlayerRecord::kShipNumber, 2}},
+        judge);
   } catch (const WrittenThenFailed&) {
     playerMayBeAboard_ = true;  // his move stands
     playerMoved_ = true;
@@ -104,10 +104,12 @@ NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
     playerMayBeAboard_ = true;
     throw;
   }
-  switch (outcome) {
-    case DataFile::Written::kYes:
-      if (afterwards.shipNumber() != written_) return Moved::kMovedAway;
-      return Moved::kYes;
+  switch (result.outcome) {
+    case DataFile::Written::kYes: {
+      PlayerRecord afterwards;
+      std::ranges::copy(result.afterwards, afterwards.bytes().begin());
+      return afterwards.shipNumber() == written_ ? Moved::kYes : Moved::kMovedAway;
+    }
     case DataFile::Written::kRefused:
       return refusal;
     case DataFile::Written::kKeptChanging:
@@ -136,7 +138,8 @@ NewShipWrite::ShipTakenBack NewShipWrite::takeBackShip() {
         return ShipTakenBack::kNotThere;
     }
   }
-  switch (ships_.write(n, ship_.bytes(), replaced_.bytes(), {}, {}, {0, ShipRecord::kLength})) {
+  switch (ships_.write({.number = n, .seen = ship_.bytes(), .target = replaced_.bytes(), .field = {0, ShipRecord::kLength}})
+              .outcome) {
     case DataFile::Written::kYes:
       return ShipTakenBack::kYes;
     case DataFile::Written::kPastTheEnd:

@@ -204,19 +204,18 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
     const auto asReported = [&](const DataFile::RecordNow& record) {
       return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength);
     };
-    ShipRecord afterwards;
-    DataFile::Written written = DataFile::Written::kRefused;
+    DataFile::Result written;
     try {
-      written = shipFile_.write(i, ship.bytes(), undeleted.bytes(), asReported, afterwards.bytes());
+      written = shipFile_.write({.number = i, .seen = ship.bytes(), .target = undeleted.bytes()}, asReported);
     } catch (const WrittenThenFailed& failure) {
       throw RunFailure(std::string(failure.what()) + "; ship " + numberText(i) + " was undeleted all the same");
     }
-    if (written != DataFile::Written::kYes) {
+    if (!written.made()) {
       printLine(kChanged);
       sendConsole(console_);
       return;
     }
-    if (afterwards.inUse() == 0) {
+    if (written.afterwards[ShipRecord::kInUse] == 0) {
       // Written, and undone by the game at once: the record is his.
       printLine("*** Not undeleted: another writer wrote into ship record " + numberText(i) +
                 " right after it was undeleted, so it was left to him ***");

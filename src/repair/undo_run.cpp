@@ -181,7 +181,7 @@ class Undo {
   // before or during the undo, stays.
   [[nodiscard]] DataFile::Written putBack(JournalFile code, std::uint32_t number, const Bytes& seen,
                                           const Bytes& target) {
-    return file(code).write(static_cast<std::int32_t>(number), seen, target);
+    return file(code).write({.number = static_cast<std::int32_t>(number), .seen = seen, .target = target}).outcome;
   }
 
   // A record as the undo's lines name it, with its file's name as the
