@@ -15,7 +15,8 @@ DataFile::DataFile(std::string name, std::size_t recordLength, std::string entit
       recordLength_(recordLength),
       entity_(std::move(entity)),
       file_(std::move(file)),
-      files_(files) {
+      files_(files),
+      block_(recordLength) {
   if (files_ != nullptr) {
     if (int error = file_->identity(&identity_); error != 0) fail("examine", -1, error);
   }
@@ -68,38 +69,42 @@ void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
 
 void DataFile::readAhead(std::int32_t n, std::span<std::uint8_t> buffer) {
   assert(n >= 0 && buffer.size() == recordLength_);
-  const std::uint64_t offset = recordOffset(n, recordLength_);
-  const std::uint64_t blockEnd = blockStart_ + blockFilled_;
-  const bool inBlock = blockFilled_ > 0 || blockAtEnd_;
-  if (inBlock && offset >= blockStart_ && (offset + recordLength_ <= blockEnd || blockAtEnd_)) {
-    // Within the block, or past the end of the file where the block found it.
-    const std::size_t at = static_cast<std::size_t>(std::min(offset, blockEnd) - blockStart_);
-    const std::size_t have = std::min(recordLength_, blockFilled_ - at);
-    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(at), have, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
-    return;
-  }
-  if (readAheadLimit_ < recordLength_) {
+  if (block_.limit() < recordLength_) {
     readRecord(n, buffer);
     return;
   }
+  if (int error = block_.read(*file_, recordOffset(n, recordLength_), buffer); error != 0) fail("read", n, error);
+}
+
+int ReadAheadBlock::read(RandomFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  const std::uint64_t end = start_ + filled_;
+  const bool inBlock = filled_ > 0 || atEnd_;
+  if (inBlock && offset >= start_ && (offset + recordLength_ <= end || atEnd_)) {
+    // Within the block, or past the end of the file where the block found it.
+    const std::size_t at = static_cast<std::size_t>(std::min(offset, end) - start_);
+    const std::size_t have = std::min(recordLength_, filled_ - at);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), have, buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
+    return 0;
+  }
   // Reading on from the block doubles the window; a read elsewhere starts
   // it again at one record.
-  const bool onward = inBlock && offset >= blockStart_ && offset <= blockEnd;
-  window_ = onward ? std::min(2 * window_, readAheadLimit_) : recordLength_;
+  const bool onward = inBlock && offset >= start_ && offset <= end;
+  window_ = onward ? std::min(2 * window_, limit_) : recordLength_;
   // Whole records, so that the next block begins where this one ends.
   const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
-  block_.resize(size);
+  bytes_.resize(size);
   std::size_t got = 0;
-  blockFilled_ = 0;
-  blockAtEnd_ = false;
-  if (int error = file_->readAt(offset, block_, &got); error != 0) fail("read", n, error);
-  blockStart_ = offset;
-  blockFilled_ = got;
-  blockAtEnd_ = got < size;
+  filled_ = 0;
+  atEnd_ = false;
+  if (int error = file.readAt(offset, bytes_, &got); error != 0) return error;
+  start_ = offset;
+  filled_ = got;
+  atEnd_ = got < size;
   const std::size_t have = std::min(recordLength_, got);
-  std::copy_n(block_.begin(), have, buffer.begin());
+  std::copy_n(bytes_.begin(), have, buffer.begin());
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
+  return 0;
 }
 
 void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {

@@ -56,6 +56,40 @@ struct RecordField {
   std::size_t length = 0;
 };
 
+// The block a data file reads ahead, for reads on which nothing is decided:
+// records read one after another come from one read of the file, in a
+// window that starts at one record and doubles with each block read on from
+// the last, up to the limit; a read elsewhere starts small again. Its bytes
+// may be as old as the block.
+class ReadAheadBlock {
+ public:
+  explicit ReadAheadBlock(std::size_t recordLength) : recordLength_(recordLength) {}
+  // Fills buffer (one record) with the record at offset, NUL past the end of
+  // the file, from the block or from a new block read from file; 0 or the
+  // read's error. REQUIRES: limit() is a record or more.
+  int read(RandomFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // The next read reads the file again.
+  void drop() {
+    filled_ = 0;
+    atEnd_ = false;
+    window_ = 0;
+  }
+  // The largest block, in bytes: 0, or less than a record, reads nothing ahead.
+  void limit(std::size_t bytes) { limit_ = bytes; }
+  std::size_t limit() const { return limit_; }
+
+ private:
+  std::size_t recordLength_;
+  // The file's bytes from start_ on, as read then; atEnd_ when the file
+  // ended within them.
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+  bool atEnd_ = false;
+  std::size_t window_ = 0;
+  std::size_t limit_ = kReadAhead;
+};
+
 // One open data file of fixed-length records. Corporations, ships and players
 // are numbered from 1, and number n lives in record n + 1. A failing read or
 // write throws RunFailure naming the file, the record and the reason.
@@ -81,14 +115,10 @@ class DataFile {
   void readAhead(std::int32_t n, std::span<std::uint8_t> buffer);
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
-  void dropBlock() {
-    blockFilled_ = 0;
-    blockAtEnd_ = false;
-    window_ = 0;
-  }
+  void dropBlock() { block_.drop(); }
   // The largest block read ahead, in bytes: 0, or less than a record, reads
   // every record on its own.
-  void limitReadAhead(std::size_t bytes) { readAheadLimit_ = bytes; }
+  void limitReadAhead(std::size_t bytes) { block_.limit(bytes); }
 
   // The record and the file's length as they are right before a write, for
   // the writer's judgement.
@@ -209,14 +239,7 @@ class DataFile {
   FileIdentity identity_;
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
-  // The block read ahead: the file's bytes from blockStart_ on, as read
-  // then; blockAtEnd_ when the file ended within it.
-  std::vector<std::uint8_t> block_;
-  std::uint64_t blockStart_ = 0;
-  std::size_t blockFilled_ = 0;
-  bool blockAtEnd_ = false;
-  std::size_t window_ = 0;
-  std::size_t readAheadLimit_ = kReadAhead;
+  ReadAheadBlock block_;
   // While a failed write is taken back: a take-back that fails is not taken
   // back in turn.
   bool takingBack_ = false;
