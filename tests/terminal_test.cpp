@@ -504,6 +504,25 @@ TEST_F(WindowsConsole, CtrlCAtAQuestionEndsTheRunWithItsOwnStatus) {
   expectSame(session.before(), session.now());
 }
 
+TEST_F(WindowsConsole, SlashQuestionMarkShowsTheHelpOfTheWindowsProgram) {
+  if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+  TempDir dir;
+  const std::string command = "WINEDEBUG=-all '" + std::string(std::getenv("GXSHPFIX_WINE")) + "' '" +
+                              std::getenv("GXSHPFIX_WINDOWS_EXE") + "' /? > '" + dir.file("help") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fixture::Bytes bytes = fixture::readFile(dir.file("help"));
+  std::string help(bytes.begin(), bytes.end());
+  std::erase(help, '\r');
+  EXPECT_TRUE(help.starts_with("Usage: gxshpfix [OPTION]...")) << help;
+  EXPECT_NE(help.find("instead of the current\n                         folder"), std::string::npos) << help;
+  EXPECT_NE(help.find("129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break."),
+            std::string::npos)
+      << help;
+  EXPECT_EQ(help.find("SIGQUIT"), std::string::npos) << help;
+}
+
 TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
   if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   // 149 crowded ships, their keys from a file: Ctrl-C on the console after
