@@ -357,6 +357,16 @@ TEST_F(TerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfterFg) {
   EXPECT_EQ(session->screen().find("Select: "), std::string::npos) << session->screen();
 }
 
+// Behind a pipe, once Ann's question waits on the terminal: N to it once
+// read, and N to Bo's; the run then ends.
+void declineAnnAndBo(PtySession& session) {
+  ::usleep(PtySession::kReadingMs * 1000);
+  session.typeNow("n");
+  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
+  session.type("n");
+  session.wait();
+}
+
 TEST(TerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPendingAtTheStopAnswersNothing) {
   const fixture::GameData game = crowdOfTwo();
   TempDir dir;
@@ -371,11 +381,7 @@ TEST(TerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPen
   session.signal(SIGCONT);
   // Shown again on the terminal itself (standard error), not into the log.
   ASSERT_TRUE(session.waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session.screen();
-  ::usleep(PtySession::kReadingMs * 1000);
-  session.typeNow("n");
-  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
-  session.type("n");
-  session.wait();
+  declineAnnAndBo(session);
   EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << session.piped();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
@@ -394,11 +400,7 @@ TEST(TerminalThroughAPipe, AKeyTypedWhileCtrlSHoldsTheScreenAnswersNothing) {
   ::usleep(200000);
   session.typeNow("\x11");
   ASSERT_TRUE(session.waitFor(PtySession::kPastesMarked)) << session.screen();
-  ::usleep(PtySession::kReadingMs * 1000);
-  session.typeNow("n");
-  ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
-  session.type("n");
-  session.wait();
+  declineAnnAndBo(session);
   EXPECT_NE(session.piped().find("Ann a new ship? (Y/N) N"), std::string::npos) << session.piped();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
