@@ -454,6 +454,7 @@ TEST_F(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   const std::unique_ptr<PtySession> started = WindowsConsole::start(dir);
   PtySession& session = *started;
   ASSERT_TRUE(session.waitFor("(Y/N)")) << session.screen();
+  ::usleep(PtySession::kReadingMs * 1000);  // the question's quiet moment
   // x, F1, an arrow, Alt-Y, Enter, a terminal's reply and a paste: one tone
   // each, no answer.
   for (const char* key :
