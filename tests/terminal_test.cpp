@@ -97,40 +97,37 @@ TEST_F(TerminalTest, SigtermAtTheMenuRestoresTheTerminalAndWritesNothing) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")).size(), 3u * 156);
 }
 
-TEST(TerminalJournal, ARunEndedByASignalBeforeItWroteLeavesNoJournal) {
+TEST(TerminalJournal, ASignalRemovesAJournalOfNoWriteAndClosesAnyOtherWithItsEndMark) {
   const fixture::GameData game = crowdOfTwo();
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  // A signal at the first question, before anything was written; or after
+  // a new ship, once the journal records a write: then it stays, closed with
+  // its end mark, as the signal came after the repair's writes.
+  const struct {
+    int signal;
+    bool afterARepair;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGTERM, true}};
+  for (const auto& [signal, afterARepair] : cases) {
+    SCOPED_TRACE(std::to_string(signal) + (afterARepair ? " after a repair" : " before any write"));
     TempDir dir;
     game.writeTo(dir.path());
     const std::string journal = dir.file("fix.undo");
     PtySession session(dir.path(), {"--undo-file", journal});
     ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
     ASSERT_TRUE(std::filesystem::exists(journal));
+    if (afterARepair) {
+      session.type("y");
+      ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
+      session.type("1");
+      ASSERT_TRUE(session.waitFor("Created ship")) << session.screen();
+    }
     session.signal(signal);
     const int status = session.wait();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "a journal of no write";
-  }
-  // Once it records a write, it stays, whatever ends the run, and is closed
-  // with its end mark: the signal came after the repair's writes.
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    TempDir dir;
-    game.writeTo(dir.path());
-    const std::string journal = dir.file("fix.undo");
-    PtySession session(dir.path(), {"--undo-file", journal});
-    ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
-    session.type("y");
-    ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
-    session.type("1");
-    ASSERT_TRUE(session.waitFor("Created ship")) << session.screen();
-    session.signal(signal);
-    const int status = session.wait();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal);
-    ASSERT_TRUE(std::filesystem::exists(journal));
+    if (!afterARepair) {
+      EXPECT_FALSE(std::filesystem::exists(journal)) << "a journal of no write";
+      continue;
+    }
     int error = 0;
     const std::unique_ptr<FileSystem> files = openDirectory(dir.path(), &error);
     ASSERT_NE(files, nullptr) << error;

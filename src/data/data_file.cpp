@@ -329,13 +329,10 @@ DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std
   switch (write({.number = n, .seen = ours, .target = empty, .field = {0, recordLength_}}).outcome) {
     case Written::kYes:
       return TakenBack::kEmptied;
-    case Written::kUnchanged:
-      // None of ours is left there: free already, or another writer's.
-      return std::ranges::all_of(now, [](std::uint8_t b) { return b == 0; }) ? TakenBack::kEmptied
-                                                                              : TakenBack::kLeft;
     case Written::kCutShort:
     case Written::kPastTheEnd:
       return TakenBack::kNotThere;
+    case Written::kUnchanged:  // none of ours is left there: another writer wrote over it
     case Written::kHeld:
     case Written::kRefused:
     case Written::kKeptChanging:

@@ -108,7 +108,9 @@ NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
     case DataFile::Written::kYes: {
       PlayerRecord afterwards;
       std::ranges::copy(result.afterwards, afterwards.bytes().begin());
-      return afterwards.shipNumber() == written_ ? Moved::kYes : Moved::kMovedAway;
+      if (afterwards.shipNumber() == written_) return Moved::kYes;
+      movedAwayTo_ = afterwards.shipNumber();
+      return Moved::kMovedAway;
     }
     case DataFile::Written::kRefused:
       return refusal;

@@ -69,6 +69,8 @@ class NewShipWrite {
   bool playerMayBeAboard() const { return playerMayBeAboard_; }
   // His move is durable, and only reading it back failed.
   bool playerMoved() const { return playerMoved_; }
+  // After kMovedAway: the ship number his record held when read back.
+  std::uint16_t movedAwayTo() const { return movedAwayTo_; }
   // Whether a ship was written that is not taken back yet, and its number.
   std::int32_t shipWritten() const { return written_; }
   // REQUIRES: shipWritten(), !playerMayBeAboard(). Takes the ship back,
@@ -87,6 +89,7 @@ class NewShipWrite {
   std::uint64_t lengthBefore_ = 0;
   bool playerMayBeAboard_ = false;
   bool playerMoved_ = false;
+  std::uint16_t movedAwayTo_ = 0;
 };
 
 }  // namespace gx

@@ -130,13 +130,14 @@ void UndoJournal::record(const JournalEntry& entry) {
   out.insert(out.end(), entry.after.begin(), entry.after.end());
   put(out, crcOf(out.data(), out.size()), 4);
   const std::uint64_t start = end_;
-  // From its first entry on, the journal stays whatever ends the run. The
-  // entry is made within the write's signal hold, so no signal comes between.
-  files_.keepIfKilled();
+  // From its first entry on, the journal stays whatever ends the run, and
+  // gets its end mark. The entry is made within the write's signal hold, so
+  // no signal comes while it is written.
   try {
     append(out);
   } catch (const RunFailure&) {
     failed_ = true;
+    files_.keepIfKilled();  // no end mark may follow
     throw;
   }
   lastEntry_ = start;
@@ -166,7 +167,6 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   put(out, number, 4);
   put(out, 0, 8);
   put(out, crcOf(out.data(), out.size()), 4);
-  files_.keepIfKilled();
   try {
     append(out);
     closeIfKilled();
@@ -174,6 +174,7 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
     // The entry's write never began: without its withdrawal, the journal
     // must end before it, or it would claim a write that was never made.
     failed_ = true;
+    files_.keepIfKilled();
     int error = file_->truncate(lastEntry_);
     if (error == 0) error = file_->sync();
     if (error != 0) {

@@ -255,7 +255,7 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
       const NewShipWrite::Moved moved = why.empty() ? write.movePlayer(now.record, stillNeeds)
                                                     : NewShipWrite::Moved::kNoLongerNeeds;
       if (moved != NewShipWrite::Moved::kYes) {
-        why = whyNotMoved(moved, why, p, shipNumber);
+        why = whyNotMoved(moved, why, p, shipNumber, write.movedAwayTo());
         const NewShipWrite::ShipTakenBack takenBack = write.takeBackShip();
         ShipRecord left;
         shipFile_.readRecord(shipNumber, left.bytes());
@@ -278,7 +278,7 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
 }
 
 std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p,
-                                std::int32_t shipNumber) {
+                                std::int32_t shipNumber, std::int32_t movedTo) {
   switch (moved) {
     case NewShipWrite::Moved::kNoLongerNeeds:
       return why;
@@ -291,11 +291,9 @@ std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& wh
       return "another writer kept changing player record " + numberText(p) + " while his move was journaled";
     case NewShipWrite::Moved::kNotWhole:
       return "player record " + numberText(p) + " is not whole in " + playerFile_.name() + " now";
-    case NewShipWrite::Moved::kMovedAway: {
-      const PlayerInHand now = readPlayerStatus(p);
-      return "another writer moved him onto ship " + numberText(now.record.shipNumber()) +
-             " right after his move onto ship " + numberText(shipNumber) + " was written, so it was left to him";
-    }
+    case NewShipWrite::Moved::kMovedAway:
+      return "another writer moved him onto ship " + numberText(movedTo) + " right after his move onto ship " +
+             numberText(shipNumber) + " was written, so it was left to him";
     case NewShipWrite::Moved::kYes:
       break;
   }

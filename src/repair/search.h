@@ -111,8 +111,10 @@ class Search {
   // the ship written, marked built in the free records, or 0 when none was.
   std::int32_t giveNewShip(std::int32_t i, std::int32_t p, std::int32_t shipNumber);
   // Why the player was not moved onto the new ship shipNumber, for the
-  // report; why is the judgement's reason, when it refused.
-  std::string whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p, std::int32_t shipNumber);
+  // report; why is the judgement's reason, when it refused, and movedTo the
+  // ship his record named when read back, when another writer moved him.
+  std::string whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p, std::int32_t shipNumber,
+                          std::int32_t movedTo);
   // After a failure anywhere in a new ship's change: takes the ship back
   // unless player p may be aboard it, and returns the failure's message with
   // what became of the ship said.

@@ -124,9 +124,9 @@ class Undo {
   // The journal's entries, less a last one whose write was never made.
   std::vector<JournalEntry> entriesMade(const JournalContents& journal, const std::string& journalName);
   ShipFileSpan shipFileSpan(const std::vector<JournalEntry>& entries);
-  // Decides, for every record, how many of the run's writes go back; the
-  // number of records that changed since the run.
-  int judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships);
+  // Decides, for every record, how many of the run's writes go back, and
+  // which records another writer changed where the run wrote.
+  void judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships);
   // Throws when the undo would strand a player or cannot write a file.
   void refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ships, const std::string& journalName);
   // Whether anything was (or in a dry run would be) put back.
@@ -293,8 +293,7 @@ ShipFileSpan Undo::shipFileSpan(const std::vector<JournalEntry>& entries) {
   return span;
 }
 
-int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships) {
-  int changed = 0;
+void Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFileSpan& ships) {
   for (auto& [key, chain] : chains) {
     const auto [code, number] = key;
     const std::uint64_t start = static_cast<std::uint64_t>(number) * journalRecordLength(code);
@@ -362,7 +361,6 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
       } else {
         console_.error(recordName(code, number) + " has changed since the run: another writer changed bytes " +
                        "that the run wrote there");
-        ++changed;
         chain.undo = chain.entries.size();
         if (settings_.force) {
           chain.forced = true;
@@ -375,7 +373,6 @@ int Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipFi
     const std::uint64_t lengthNow = code == JournalFile::kShip ? ships.lengthNow : file(code).fileLength();
     if (chain.undo > 0 && end > lengthNow) chain.pastTheEnd = true;
   }
-  return changed;
 }
 
 void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ships, const std::string& journalName) {
