@@ -18,7 +18,7 @@
 #include "repair/exit_status.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
-#include "text/keys.h"
+#include "platform/key_reader.h"
 #include "text/names.h"
 #include "text/run_failure.h"
 

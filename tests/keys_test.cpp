@@ -1,4 +1,4 @@
-#include "text/keys.h"
+#include "platform/key_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,47 @@ void expectDecoded(const std::vector<Case>& cases) {
       SCOPED_TRACE("input " + std::to_string(static_cast<int>(input)) + ": " +
                    ::testing::PrintToString(std::string(c.bytes)));
       EXPECT_EQ(decodedKeys(c.bytes, input), c.keys);
+    }
+  }
+}
+
+// The decoder alone: what it makes of bytes pushed so far, without a wait or
+// a read of its own.
+TEST(KeyDecoder, SaysAKeyOrWhatTheRestIsToBeWaitedFor) {
+  using Wait = KeyDecoder::Wait;
+  struct Pushed {
+    std::vector<int> events;
+    const char* keys;  // the keys made of them, as keysOf writes them
+    Wait wait;         // and then what the bytes left call for
+  } cases[] = {
+      {{}, "", Wait::kForever},                                 // nothing yet
+      {{'y'}, "y", Wait::kForever},
+      {{0x1b}, "", Wait::kEscape},                              // Esc alone, or more?
+      {{0x1b, KeyDecoder::kPause}, "{esc}", Wait::kForever},
+      {{0x1b, '['}, "", Wait::kSequence},
+      {{0x1b, '[', '1'}, "", Wait::kSequence},
+      {{0x1b, '[', '1', KeyDecoder::kPause, 'A', 'y'}, "{seq}{seq}y", Wait::kForever},
+      {{0x1b, '[', '2', '0', '0', '~', 'y'}, "", Wait::kString},  // within a paste
+      {{0x1b, ']', '1', 0x07, 'n', 'y'}, "{seq}ny", Wait::kForever},
+      {{'y', KeyDecoder::kEnd}, "y", Wait::kForever},
+  };
+  for (const Pushed& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.events));
+    KeyDecoder decoder;
+    for (int e : c.events) decoder.push(e);
+    std::string keys;
+    KeyDecoder::Step step = decoder.step();
+    for (; step.key && step.key->kind != Key::Kind::kEnd; step = decoder.step()) {
+      keys += step.key->kind == Key::Kind::kSequence ? std::string("{seq}")
+              : step.key->byte == 0x1b               ? std::string("{esc}")
+                                                     : std::string(1, static_cast<char>(step.key->byte));
+    }
+    EXPECT_EQ(keys, c.keys);
+    if (step.key) {
+      EXPECT_EQ(c.events.back(), KeyDecoder::kEnd);  // and every key after it is the end
+      EXPECT_EQ(decoder.step().key->kind, Key::Kind::kEnd);
+    } else {
+      EXPECT_EQ(step.wait, c.wait);
     }
   }
 }
@@ -154,7 +195,7 @@ TEST(KeyReader, EndlessInputIsARunOfRefusedKeys) {
   // A paste, a control string or a sequence that never ends: its first
   // 64 KiB one key, each 64 bytes after them another, and none of its bytes
   // an answer.
-  const std::string endless(KeyReader::kLongestKey + 10 * KeyReader::kOpenKeyPart, 'y');
+  const std::string endless(KeyDecoder::kLongestKey + 10 * KeyDecoder::kOpenKeyPart, 'y');
   for (const char* opener : {"\x1b[200~", "\x1b]", "\x1b[", "\x1bP"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(opener)));
     const std::string keys = decodedKeys(opener + (opener == std::string("\x1b[") ? std::string(endless.size(), '1')

@@ -3,15 +3,15 @@
 // src/platform/ is the only door to the operating system: no other directory
 // includes an OS header. Its interfaces (files, console, clock, terminal,
 // signals, process) are implemented once for POSIX (posix/) and once for
-// Windows (windows/), and CMake builds the side of the target; the pure units
-// they use (the key decoder, the name views) live in text/, and random
-// numbers beside the clock here.
+// Windows (windows/), and CMake builds the side of the target. The key
+// reader waits here for what the decoder, which only decodes, says a key
+// still needs; the decoder and the name views live in text/.
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "text/keys.h"
+#include "platform/key_reader.h"
 
 namespace gx {
 

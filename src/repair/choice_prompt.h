@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "text/keys.h"
+#include "platform/key_reader.h"
 
 namespace gx {
 

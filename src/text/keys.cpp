@@ -1,9 +1,6 @@
 #include "text/keys.h"
 
-#include <string>
 #include <string_view>
-
-#include "text/run_failure.h"
 
 namespace gx {
 
@@ -13,302 +10,345 @@ constexpr int kBel = 0x07;
 constexpr int kCsi8 = 0x9B;
 constexpr int kSs38 = 0x8F;
 constexpr int kSt8 = 0x9C;
+// A byte read in a key that has run to its most bytes: a pause that takes
+// nothing from what was pushed.
+constexpr int kPastTheLimit = -3;
 bool isParameter(int b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediate(int b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinal(int b) { return b >= 0x40 && b <= 0x7E; }
 bool isLead(int b) { return b >= 0xC2 && b <= 0xF4; }
 bool isContinuation(int b) { return b >= 0x80 && b <= 0xBF; }
+int continuationsOf(int lead) { return lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3; }
 // The byte after ESC that opens a control string: OSC, DCS, APC, PM, SOS.
 bool opensString(int b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 bool opensString8(int b) { return b == 0x9D || b == 0x90 || b == 0x9F || b == 0x9E || b == 0x98; }
 }  // namespace
 
-int KeyReader::nextByte(int waitMs) {
-  if (!pushedBack_.empty()) {
-    const int b = pushedBack_.front();
-    pushedBack_.pop_front();
-    return b;
+KeyDecoder::Wait KeyDecoder::waitOf(State state) {
+  switch (state) {
+    case State::kBegin:
+    case State::kFirst:
+      return Wait::kForever;
+    case State::kEscape:
+    case State::kEscEsc:
+      return Wait::kEscape;
+    case State::kPaste:
+    case State::kString:
+      return Wait::kString;
+    default:
+      return Wait::kSequence;
   }
-  const int b = source_.next(waitMs);
-  // The input cannot be read: no answer can come.
-  if (b == ByteSource::kFailed) throw RunFailure(source_.failure());
-  if (b == ByteSource::kResumed) throw Resumed{};
-  return b;
 }
 
-int KeyReader::nextInKey(int waitMs) {
-  if (++keyBytes_ > keyLimit_) return ByteSource::kTimedOut;
-  return nextByte(waitMs);
-}
-
-Key KeyReader::next() {
-  keyBytes_ = 0;
-  keyLimit_ = open_ != Open::kNone ? kOpenKeyPart : kLongestKey;
-  if (open_ != Open::kNone) return resume();
-  const int b = nextByte(-1);
-  if (b == ByteSource::kEnd) return Key::end();
-  // The final byte of a sequence that a pause cut off, come late: the end
-  // of that sequence, never an answer.
-  const bool lateEnd = cutOff_ && isFinal(b);
-  cutOff_ = false;
-  if (lateEnd) return Key::sequence();
-  if (b == kEsc) return escape();
-  // No character begins with a C1 byte, in UTF-8 or not: on a terminal they
-  // are the 8-bit forms that open what they open.
-  if (terminal()) {
-    if (b == kCsi8) {
-      csi();
-      return Key::sequence();
-    }
-    if (b == kSs38) {
-      ss3();
-      return Key::sequence();
-    }
-    if (opensString8(b)) {
-      controlString();
-      return Key::sequence();
-    }
-  }
-  if (utf8() && isLead(b)) {
-    character(b);
-    return Key::sequence();
-  }
-  return Key::ofByte(static_cast<std::uint8_t>(b));
-}
-
-Key KeyReader::resume() {
-  const Open open = open_;
+void KeyDecoder::dropTheKey() {
+  events_.clear();
+  state_ = State::kBegin;
+  done_.reset();
   open_ = Open::kNone;
-  switch (open) {
-    case Open::kCsi:
-      csiFrom(nextInKey(kSequenceWaitMs), "", true);
-      break;
-    case Open::kPaste:
-      paste();
-      break;
-    case Open::kString:
-      controlString();
-      break;
-    case Open::kNone:
-      break;
-  }
-  return Key::sequence();
+  keyBytes_ = 0;
+  keyLimit_ = kLongestKey;
+  mouses_.clear();
+  pasteMatched_ = 0;
+  stringExpected_ = 0;
 }
 
-Key KeyReader::nextKeystroke() {
-  for (;;) {
-    try {
-      return keystrokeAfterTheQuiet();
-    } catch (const Resumed&) {
-      // What was read of a key before the stop is gone, and the question,
-      // shown anew, has its quiet moment again.
-      pushedBack_.clear();
-      open_ = Open::kNone;
+void KeyDecoder::finish(Key key) {
+  // A character within a mouse report is one of its coordinates: the report
+  // goes on.
+  if (key.kind == Key::Kind::kSequence && !mouses_.empty()) {
+    mouseLeft_ = mouses_.back();
+    mouses_.pop_back();
+    go(State::kMouse);
+    return;
+  }
+  done_ = key;
+}
+
+void KeyDecoder::beginCsi() {
+  parameters_.clear();
+  intermediates_ = false;
+  go(State::kCsi);
+}
+
+void KeyDecoder::beginCharacter(int lead) {
+  lead_ = lead;
+  continuationsLeft_ = continuationsOf(lead);
+  firstContinuation_ = true;
+  go(State::kCharacter);
+}
+
+KeyDecoder::Step KeyDecoder::step() {
+  // Takes the event just looked at, unless it is the end, which stays, or the
+  // pause of a key at its most, which was never pushed.
+  const auto take = [this](int e) {
+    if (e >= 0 || e == kPause) events_.pop_front();
+  };
+  while (!done_) {
+    if (state_ == State::kBegin) {
       keyBytes_ = 0;
-      keyLimit_ = kLongestKey;
-      pasteMatched_ = 0;
-      stringExpected_ = 0;
-      quiet_ = true;
+      keyLimit_ = open_ != Open::kNone ? kOpenKeyPart : kLongestKey;
+      const Open open = open_;
+      open_ = Open::kNone;
+      switch (open) {
+        case Open::kCsi:
+          parameters_.clear();
+          intermediates_ = true;
+          go(State::kCsiBody);
+          break;
+        case Open::kPaste:
+          go(State::kPaste);
+          break;
+        case Open::kString:
+          go(State::kString);
+          break;
+        case Open::kNone:
+          go(State::kFirst);
+          break;
+      }
+      continue;
+    }
+    const bool counted = state_ != State::kFirst && state_ != State::kEscape && state_ != State::kEscEsc &&
+                         state_ != State::kStringEsc;
+    int e = kPastTheLimit;
+    if (!counted || keyBytes_ + 1 <= keyLimit_) {
+      if (events_.empty()) return {std::nullopt, waitOf(state_)};
+      e = events_.front();
+    }
+    if (counted) ++keyBytes_;
+    switch (state_) {
+      case State::kBegin:
+        break;
+      case State::kFirst:
+        if (e == kEnd) {
+          finish(Key::end());
+          break;
+        }
+        take(e);
+        if (e == kPause) break;
+        if (cutOff_ && isFinal(e)) {
+          // The final byte of a sequence that a pause cut off, come late:
+          // the end of that sequence, never an answer.
+          cutOff_ = false;
+          finish();
+          break;
+        }
+        cutOff_ = false;
+        if (e == kEsc) {
+          go(State::kEscape);
+        } else if (terminal() && e == kCsi8) {
+          // No character begins with a C1 byte, in UTF-8 or not: on a
+          // terminal they are the 8-bit forms that open what they open.
+          beginCsi();
+        } else if (terminal() && e == kSs38) {
+          go(State::kSs3);
+        } else if (terminal() && opensString8(e)) {
+          go(State::kString);
+        } else if (utf8() && isLead(e)) {
+          beginCharacter(e);
+        } else {
+          finish(Key::ofByte(static_cast<std::uint8_t>(e)));
+        }
+        break;
+      case State::kEscape:
+        take(e);
+        if (e < 0) {
+          finish(Key::ofByte(kEsc));
+        } else if (e == '[') {
+          beginCsi();
+        } else if (e == 'O') {
+          go(State::kSs3);
+        } else if (opensString(e)) {
+          go(State::kString);
+        } else if (e == kEsc) {
+          // Alt-Esc, or Alt with a key that sends a sequence of its own.
+          go(State::kEscEsc);
+        } else if (utf8() && isLead(e)) {
+          beginCharacter(e);  // Alt with a character beyond ASCII
+        } else {
+          finish();  // ESC and any other byte is an Alt combination
+        }
+        break;
+      case State::kEscEsc:
+        if (e == '[' || e == 'O' || e < 0) take(e);
+        if (e == '[') {
+          beginCsi();
+        } else if (e == 'O') {
+          go(State::kSs3);
+        } else {
+          finish();  // a byte of its own is the next key
+        }
+        break;
+      case State::kCsi:
+        if (e == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
+          take(e);
+          go(State::kCsiBracket);
+        } else if (e == 'M') {
+          take(e);
+          mouseLeft_ = 3;
+          go(State::kMouse);
+        } else {
+          csiByte(e);
+        }
+        break;
+      case State::kCsiBody:
+        csiByte(e);
+        break;
+      case State::kCsiBracket:
+      case State::kSs3:
+        take(e);
+        finish();
+        break;
+      case State::kMouse:
+        // Its button, column and row, and any of them may look like an answer.
+        take(e);
+        if (e < 0) {
+          finish();
+        } else if (utf8() && isLead(e)) {
+          if (mouseLeft_ > 1) mouses_.push_back(mouseLeft_ - 1);
+          beginCharacter(e);
+        } else if (--mouseLeft_ == 0) {
+          finish();
+        }
+        break;
+      case State::kPaste: {
+        // Up to and with its end mark.
+        static constexpr std::string_view kEndMark = "\x1b[201~";
+        take(e);
+        if (e < 0) {
+          if (keyBytes_ > keyLimit_) {
+            open_ = Open::kPaste;
+          } else {
+            pasteMatched_ = 0;
+          }
+          finish();
+          break;
+        }
+        pasteMatched_ = e == static_cast<unsigned char>(kEndMark[pasteMatched_]) ? pasteMatched_ + 1 : e == kEsc ? 1 : 0;
+        if (pasteMatched_ == kEndMark.size()) {
+          pasteMatched_ = 0;
+          finish();
+        }
+        break;
+      }
+      case State::kString:
+        stringByte(e);
+        break;
+      case State::kStringEsc:
+        if (e < 0 || e == '\\') {
+          take(e);
+        } else {
+          // A terminal drops a string that another sequence breaks into;
+          // that sequence is the next key.
+          events_.push_front(kEsc);
+        }
+        finish();
+        break;
+      case State::kCharacter:
+        if (e >= 0 && !isContinuation(e)) {
+          finish();  // the next key's
+          break;
+        }
+        take(e);
+        if (e < 0) {
+          finish();
+        } else if (firstContinuation_ && lead_ == 0xC2 && e == kCsi8) {
+          beginCsi();
+        } else if (firstContinuation_ && lead_ == 0xC2 && e == kSs38) {
+          go(State::kSs3);
+        } else if (firstContinuation_ && lead_ == 0xC2 && opensString8(e)) {
+          go(State::kString);
+        } else {
+          firstContinuation_ = false;
+          if (--continuationsLeft_ == 0) finish();
+        }
+        break;
     }
   }
+  const Key key = *done_;
+  done_.reset();
+  state_ = State::kBegin;
+  return {key, Wait::kForever};
 }
 
-Key KeyReader::keystrokeAfterTheQuiet() {
-  if (quiet_) {
-    quiet_ = false;
-    bool early = false;
-    for (;;) {
-      const int b = nextByte(kQuietMs);
-      if (b == ByteSource::kTimedOut) break;
-      pushedBack_.push_front(b);
-      if (b == ByteSource::kEnd) break;
-      const Key key = readKeystroke();
-      if (key.kind == Key::Kind::kEnd) return key;
-      early = true;
-    }
-    if (early) return Key::sequence();
-  }
-  return readKeystroke();
-}
-
-Key KeyReader::readKeystroke() {
-  const Key key = next();
-  if (!terminal() || key.kind == Key::Kind::kEnd) return key;
-  int c = nextByte(kBurstWaitMs);
-  if (c == ByteSource::kTimedOut) return key;
-  if (c == ByteSource::kEnd) {
-    pushedBack_.push_front(c);  // the next keystroke is the end
-    return key;
-  }
-  // More came with it: everything up to a pause is one refused keystroke,
-  // read key by key so that a sequence in it is read whole.
-  for (std::size_t keys = 0; keys < kLongestKey; ++keys) {
-    pushedBack_.push_front(c);
-    if (next().kind == Key::Kind::kEnd) {
-      pushedBack_.push_front(ByteSource::kEnd);
-      break;
-    }
-    c = nextByte(kBurstWaitMs);
-    if (c == ByteSource::kTimedOut) break;
-    if (c == ByteSource::kEnd) {
-      pushedBack_.push_front(c);
-      break;
-    }
-  }
-  return Key::sequence();
-}
-
-Key KeyReader::escape() {
-  const int c = nextByte(kEscapeWaitMs);
-  if (c == ByteSource::kEnd || c == ByteSource::kTimedOut) return Key::ofByte(kEsc);
-  if (c == '[') {
-    csi();
-  } else if (c == 'O') {
-    ss3();
-  } else if (opensString(c)) {
-    controlString();
-  } else if (c == kEsc) {
-    // Alt-Esc, or Alt with a key that sends a sequence of its own.
-    const int d = nextByte(kEscapeWaitMs);
-    if (d == '[') {
-      csi();
-    } else if (d == 'O') {
-      ss3();
-    } else if (d >= 0) {
-      pushedBack_.push_back(d);
-    }
-  } else if (utf8() && isLead(c)) {
-    character(c);  // Alt with a character beyond ASCII
-  }
-  // ESC and any other byte is an Alt combination.
-  return Key::sequence();
-}
-
-void KeyReader::csi() {
-  const int d = nextInKey(kSequenceWaitMs);
-  if (d == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
-    nextInKey(kSequenceWaitMs);
-    return;
-  }
-  if (d == 'M') {
-    mouseReport();
-    return;
-  }
-  csiFrom(d, "", false);
-}
-
-void KeyReader::csiFrom(int d, std::string parameters, bool intermediates) {
-  while (isParameter(d) || isIntermediate(d)) {
-    if (isIntermediate(d)) intermediates = true;
+void KeyDecoder::csiByte(int d) {
+  if (d >= 0 && (isParameter(d) || isIntermediate(d))) {
+    events_.pop_front();
+    if (isIntermediate(d)) intermediates_ = true;
     // Only a paste's 200 is looked for: a longer one is no paste.
-    if (!intermediates && parameters.size() < 4) parameters += static_cast<char>(d);
-    d = nextInKey(kSequenceWaitMs);
+    if (!intermediates_ && parameters_.size() < 4) parameters_ += static_cast<char>(d);
+    go(State::kCsiBody);
+    return;
   }
   if (d < 0) {
     // Cut off by a pause or by the end of the input; or still going at its
     // longest, when the rest of it is the next key.
+    if (d == kPause) events_.pop_front();
     if (keyBytes_ > keyLimit_) {
       open_ = Open::kCsi;
-    } else if (d == ByteSource::kTimedOut) {
+    } else if (d == kPause) {
       cutOff_ = true;
     }
+    finish();
     return;
   }
   if (!isFinal(d)) {
     endOfSequence(d);
     return;
   }
-  if (d == '~' && parameters == "200" && !intermediates) paste();
-}
-
-void KeyReader::mouseReport() {
-  // Its button, column and row follow, and any of them may look like an answer.
-  for (int k = 0; k < 3; ++k) {
-    const int b = nextInKey(kSequenceWaitMs);
-    if (b < 0) return;
-    if (utf8() && isLead(b)) character(b);
+  events_.pop_front();
+  if (d == '~' && parameters_ == "200" && !intermediates_) {
+    go(State::kPaste);
+  } else {
+    finish();
   }
 }
 
-void KeyReader::paste() {
-  // Up to and with its end mark.
-  static constexpr std::string_view kEndMark = "\x1b[201~";
-  while (pasteMatched_ < kEndMark.size()) {
-    const int x = nextInKey(kStringWaitMs);
-    if (x < 0) {
-      if (keyBytes_ > keyLimit_) {
-        open_ = Open::kPaste;
-      } else {
-        pasteMatched_ = 0;
-      }
-      return;
-    }
-    pasteMatched_ = x == static_cast<unsigned char>(kEndMark[pasteMatched_]) ? pasteMatched_ + 1 : x == kEsc ? 1 : 0;
-  }
-  pasteMatched_ = 0;
-}
-
-void KeyReader::controlString() {
-  for (;;) {
-    const int x = nextInKey(kStringWaitMs);
-    if (x < 0) {
-      if (keyBytes_ > keyLimit_) {
-        open_ = Open::kString;
-      } else {
-        stringExpected_ = 0;
-      }
-      return;
-    }
-    // On a UTF-8 terminal a character's continuation byte may be 0x9C: only
-    // a 0x9C that continues no character is ST (and C2 9C, its UTF-8 form).
-    if (utf8() && stringExpected_ > 0 && isContinuation(x)) {
-      const bool st = stringLead_ == 0xC2 && x == kSt8;
-      --stringExpected_;
-      if (st) {
-        stringExpected_ = 0;
-        return;
-      }
-      continue;
-    }
-    stringExpected_ = 0;
-    if (utf8() && isLead(x)) {
-      stringLead_ = x;
-      stringExpected_ = x < 0xE0 ? 1 : x < 0xF0 ? 2 : 3;
-      continue;
-    }
-    if (x == kBel || (x == kSt8 && terminal())) return;
-    if (x == kEsc) {
-      const int y = nextByte(kSequenceWaitMs);
-      if (y < 0 || y == '\\') return;
-      // A terminal drops a string that another sequence breaks into; that
-      // sequence is the next key.
-      pushedBack_.push_back(kEsc);
-      pushedBack_.push_back(y);
-      return;
-    }
-  }
-}
-
-void KeyReader::character(int lead) {
-  const int continuations = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-  for (int k = 0; k < continuations; ++k) {
-    const int x = nextInKey(kSequenceWaitMs);
-    if (x < 0) return;
-    if (!isContinuation(x)) {
-      pushedBack_.push_back(x);
-      return;
-    }
-    if (k == 0 && lead == 0xC2 && x == kCsi8) return csi();
-    if (k == 0 && lead == 0xC2 && x == kSs38) return ss3();
-    if (k == 0 && lead == 0xC2 && opensString8(x)) return controlString();
-  }
-}
-
-void KeyReader::endOfSequence(int b) {
+void KeyDecoder::endOfSequence(int b) {
   if (b == kEsc) {
-    pushedBack_.push_back(kEsc);
-  } else if (utf8() && isLead(b)) {
-    character(b);
+    finish();  // which begins the next key
+    return;
+  }
+  events_.pop_front();
+  if (utf8() && isLead(b)) {
+    beginCharacter(b);
+  } else {
+    finish();
+  }
+}
+
+void KeyDecoder::stringByte(int x) {
+  if (x < 0) {
+    if (x == kPause) events_.pop_front();
+    if (keyBytes_ > keyLimit_) {
+      open_ = Open::kString;
+    } else {
+      stringExpected_ = 0;
+    }
+    finish();
+    return;
+  }
+  events_.pop_front();
+  // On a UTF-8 terminal a character's continuation byte may be 0x9C: only
+  // a 0x9C that continues no character is ST (and C2 9C, its UTF-8 form).
+  if (utf8() && stringExpected_ > 0 && isContinuation(x)) {
+    const bool st = stringLead_ == 0xC2 && x == kSt8;
+    --stringExpected_;
+    if (st) {
+      stringExpected_ = 0;
+      finish();
+    }
+    return;
+  }
+  stringExpected_ = 0;
+  if (utf8() && isLead(x)) {
+    stringLead_ = x;
+    stringExpected_ = static_cast<std::size_t>(continuationsOf(x));
+    return;
+  }
+  if (x == kBel || (x == kSt8 && terminal())) {
+    finish();
+  } else if (x == kEsc) {
+    go(State::kStringEsc);
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <string>
-
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace gx {
 
@@ -22,39 +24,19 @@ struct Key {
   static Key end() { return {Kind::kEnd, 0}; }
 };
 
-// Where key bytes come from.
-class ByteSource {
- public:
-  static constexpr int kTimedOut = -1;
-  static constexpr int kEnd = -2;
-  static constexpr int kFailed = -3;
-  // The run came back from a stop (Ctrl-Z, fg) and the question is shown
-  // anew: the key being read when it stopped answers nothing.
-  static constexpr int kResumed = -4;
-  virtual ~ByteSource() = default;
-  // The next byte (0..255), kEnd, kTimedOut when waitMs >= 0 and no byte
-  // came within that many milliseconds, kResumed, or kFailed when the input
-  // cannot be read (failure() says why). waitMs < 0 waits as long as it
-  // takes.
-  virtual int next(int waitMs) = 0;
-  // After kFailed: what failed and why ("cannot read standard input: ...").
-  virtual std::string failure() const { return "cannot read standard input"; }
-  // A question has just been written. On a terminal: waits until it has gone
-  // out to the screen, forgets the bytes that arrived before and were not
-  // read, asks the terminal to mark pastes, and says so. From a pipe or a
-  // file every byte stays and nothing is done.
-  virtual bool startQuestion() { return false; }
-  // The question has its answer, or the run stops at it: the terminal marks
-  // pastes no longer.
-  virtual void endQuestion() {}
-};
-
 // Whether the keys come from a script (a pipe or a file) or from a terminal,
 // and that terminal's codeset.
 enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 
-// Turns bytes into keys. Whatever a key sends that is not one plain byte is
-// one key, never an answer:
+// Turns bytes into keys, and does nothing else: bytes are pushed in, and each
+// step gives a key, or says that the bytes so far are part of a key and how
+// long the one who reads them should wait for the rest, or that no key has
+// begun. It neither reads nor waits; the one who pushes the bytes does both,
+// and pushes kPause when a wait ran out with nothing, kEnd when the input
+// ended (which stays: every key after it is the end).
+//
+// Whatever a key sends that is not one plain byte is one key, never an
+// answer:
 // - a CSI sequence: ESC "[", parameter bytes 0x30-0x3F, intermediate bytes
 //   0x20-0x2F, one final byte 0x40-0x7E. Any other byte ends it as part of
 //   it, but ESC, which begins the next key. Also the console's ESC "[" "["
@@ -64,12 +46,11 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // - a control string, a terminal's reply to a query: ESC "]", "P", "_", "^"
 //   or "X", up to and with its end, BEL or ESC "\";
 // - ESC and any other one key: an Alt combination (Alt-Y is no Y).
-// ESC followed by nothing within kEscapeWaitMs, or by the end of the input,
-// is the Esc key alone. Once a sequence has begun, each of its bytes is
-// waited for kSequenceWaitMs, each byte of a paste or a control string
-// kStringWaitMs, and a sequence that stops arriving ends there (from a script
-// every byte is simply read). A CSI cut off by a pause keeps its end: a
-// final byte (0x40-0x7E) that comes next is the rest of it, one refused key.
+// ESC followed by a pause (a wait of kEscape) or by the end of the input is
+// the Esc key alone. Once a sequence has begun, a pause (a wait of kSequence,
+// or kString within a paste or a control string) ends it there. A CSI cut off
+// by a pause keeps its end: a final byte (0x40-0x7E) that comes next is the
+// rest of it, one refused key.
 // On a terminal whose codeset is UTF-8 the bytes of one character are one key,
 // and a mouse report's coordinates are characters. On every terminal the
 // 8-bit forms open what they open: 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98,
@@ -78,84 +59,90 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // forms (C2 9B ...).
 // A sequence, a paste or a control string that has not ended after
 // kLongestKey bytes is one key there, and so is each further kOpenKeyPart
-// bytes of it, until it ends: endless input is a run of refused keys, which
-// ends a script's run after 1,000 of them (read a byte at a time, as a
-// script's input must be, that is a tenth of a second, not minutes).
-class KeyReader {
+// bytes of it, until it ends: endless input is a run of refused keys.
+class KeyDecoder {
  public:
-  static constexpr int kEscapeWaitMs = 50;
-  // Nobody types the middle of a sequence by hand: within one, each byte is
-  // waited for as long as within a control string.
-  static constexpr int kSequenceWaitMs = 1000;
-  static constexpr int kStringWaitMs = 1000;
-  // On a terminal, bytes that arrive within this of each other came together.
-  static constexpr int kBurstWaitMs = 10;
-  // On a terminal, the quiet moment after a question reaches the screen: no
-  // one reads a question and answers it sooner, so a key that comes within
-  // it (a second press, a key that bounces or is held, type-ahead a slow link
-  // delayed) was meant for what went before, and answers nothing; one that
-  // comes within it starts it again.
-  static constexpr int kQuietMs = 200;
+  static constexpr int kPause = -1;
+  static constexpr int kEnd = -2;
   static constexpr std::size_t kLongestKey = 64 * 1024;
   static constexpr std::size_t kOpenKeyPart = 64;
-  explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), input_(input) {}
-  Key next();
-  // The next keystroke. From a script, the next key. On a terminal, the bytes
-  // that arrive together (with no pause of kBurstWaitMs) are what one key
-  // sends: one key, or one refused key when they are more than one key (a
-  // paste that is not marked, an answerback, the rest of a split reply, two
-  // keys at once on a slow link). The keystrokes of a question's quiet moment
-  // are one refused key, once it has passed.
-  Key nextKeystroke();
-  bool fromTerminal() const { return input_ != KeyInput::kScript; }
-  // See ByteSource; on a terminal, the keys not yet read are forgotten too.
-  void startQuestion() {
-    if (source_.startQuestion()) {
-      pushedBack_.clear();
-      quiet_ = terminal();
-      cutOff_ = false;
-    }
+  // How long the bytes so far call for the rest to be waited for.
+  enum class Wait : std::uint8_t {
+    kForever,   // no key has begun
+    kEscape,    // after ESC: is it the Esc key alone?
+    kSequence,  // within a sequence
+    kString,    // within a paste or a control string
+  };
+  struct Step {
+    std::optional<Key> key;  // a whole key; or none yet, and then
+    Wait wait = Wait::kForever;
+  };
+
+  explicit KeyDecoder(KeyInput input = KeyInput::kScript) : input_(input) {}
+  // A byte (0..255), kPause or kEnd.
+  void push(int event) { events_.push_back(event); }
+  Step step();
+  // What has been pushed and not yet decoded, first: a byte, kEnd, or kPause
+  // when there is nothing.
+  int pending() const { return events_.empty() ? kPause : events_.front(); }
+  // A question has been shown: the bytes pushed before it are forgotten, and
+  // a late end of a cut-off sequence is no longer looked for.
+  void forget() {
+    events_.clear();
+    cutOff_ = false;
   }
-  void endQuestion() { source_.endQuestion(); }
+  // The key being decoded, and the bytes pushed for it, are dropped whole.
+  void dropTheKey();
+  bool fromTerminal() const { return input_ != KeyInput::kScript; }
 
  private:
-  // One keystroke, as nextKeystroke reads it past the quiet moment.
-  Key readKeystroke();
-  Key keystrokeAfterTheQuiet();
-  bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
-  bool terminal() const { return input_ != KeyInput::kScript; }
-  int nextByte(int waitMs);
-  // Reads on in a key: the next byte, or kTimedOut once the key has run to
-  // kLongestKey bytes (it stays open for the next key).
-  int nextInKey(int waitMs);
+  enum class State : std::uint8_t {
+    kBegin,       // a new key: its limit set, or the rest of an open one resumed
+    kFirst,       // its first byte
+    kEscape,      // after ESC
+    kEscEsc,      // after ESC ESC
+    kCsi,         // after CSI's opener
+    kCsiBracket,  // ESC [ [: one byte more
+    kCsiBody,     // a CSI's parameters and intermediates, then its final byte
+    kSs3,         // one byte more
+    kMouse,       // a mouse report's coordinates
+    kPaste,       // up to the paste's end mark
+    kString,      // up to the control string's end
+    kStringEsc,   // ESC within a control string
+    kCharacter,   // the continuation bytes of a UTF-8 character
+  };
   // A key that stays open: the rest of it is the next key.
   enum class Open : std::uint8_t { kNone, kCsi, kPaste, kString };
-  Key resume();
-  Key escape();
-  void csi();
-  // The rest of a CSI from its parameter bytes on, d being the first.
-  void csiFrom(int d, std::string parameters, bool intermediates);
-  void ss3() { nextInKey(kSequenceWaitMs); }
-  void mouseReport();
-  void paste();
-  void controlString();
-  // The rest of the character whose first byte is lead, or the sequence
-  // that its C2 9B or C2 8F opens.
-  void character(int lead);
+  bool utf8() const { return input_ == KeyInput::kUtf8Terminal; }
+  bool terminal() const { return input_ != KeyInput::kScript; }
+  static Wait waitOf(State state);
+  // Where the bytes that come next are read: a state, or the key is whole.
+  void go(State state) { state_ = state; }
+  void finish() { finish(Key::sequence()); }
+  void finish(Key key);
+  void beginCsi();
+  void beginCharacter(int lead);
+  // d, a CSI's byte after its opener (or a pause or the end, or kPause when
+  // the key ran to its most bytes): consumed, or left as the next key's.
+  void csiByte(int d);
   // The byte that ended a sequence, as part of it: the rest of its character.
   void endOfSequence(int b);
-  ByteSource& source_;
+  void stringByte(int x);
   KeyInput input_;
-  // Bytes read ahead and given back: at most the ESC and the byte after it.
-  std::deque<int> pushedBack_;
+  std::deque<int> events_;
+  State state_ = State::kBegin;
+  std::optional<Key> done_;
   Open open_ = Open::kNone;
-  bool quiet_ = false;  // a question's quiet moment is still to pass
   bool cutOff_ = false;  // the last key was a CSI that a pause cut off before its final byte
-  // Thrown by nextByte when the run came back from a stop: the keystroke
-  // being read is dropped whole.
-  struct Resumed {};
   std::size_t keyBytes_ = 0;  // of the key being read
   std::size_t keyLimit_ = kLongestKey;  // its most: less for the rest of a key left open
+  std::string parameters_;  // of a CSI, only as long as it may be a paste's 200
+  bool intermediates_ = false;
+  std::vector<int> mouses_;  // coordinates left of the mouse reports a character is within
+  int mouseLeft_ = 0;
+  int lead_ = 0;  // of the character being read
+  int continuationsLeft_ = 0;
+  bool firstContinuation_ = false;
   std::size_t pasteMatched_ = 0;  // of a paste's end mark, while it stays open
   std::size_t stringExpected_ = 0;  // continuation bytes of a UTF-8 character in a control string
   int stringLead_ = 0;              // and the byte that began it

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "text/keys.h"
+#include "platform/key_reader.h"
 
 namespace gx::testing {
 
