@@ -265,7 +265,7 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
   EXPECT_EQ(fixture::readFile(mount.file("GXUSER.DAT")), game.playerFile);
 }
 
-TEST(RealFaults, StandardOutputClosedOrABrokenPipe) {
+TEST(NoValgrindRealFaults, StandardOutputClosedOrABrokenPipe) {
   TempDir dir;
   const fixture::GameData game = faultedSessionGame();
   game.writeTo(dir.path());

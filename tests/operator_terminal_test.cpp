@@ -124,6 +124,7 @@ class QuietGame : public ::testing::Test {
   TempDir dir;
   fixture::GameData game;
 };
+using NoValgrindQuietGame = QuietGame;  // stopped by SIGTTOU: see the memcheck preset
 
 TEST_F(QuietGame, KeysThatArriveTogetherAnswerNoQuestion) {
   // Two keys in one burst, as a paste or a slow link brings them: one
@@ -317,7 +318,7 @@ TEST_F(QuietGame, AnAnswerThatCannotReachStandardOutputWritesNothing) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
-TEST_F(QuietGame, ARunInTheBackgroundEndsByTheSignalAndLeavesTheTerminalAsItWas) {
+TEST_F(NoValgrindQuietGame, ARunInTheBackgroundEndsByTheSignalAndLeavesTheTerminalAsItWas) {
   PtySession session(dir.path(), {}, {}, PtyStart::inBackground());
   // A background job that would set its terminal is stopped, as any is.
   ASSERT_TRUE(session.waitStopped());

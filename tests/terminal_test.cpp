@@ -48,6 +48,10 @@ class TerminalTest : public ::testing::Test {
   TempDir dir;
   std::unique_ptr<PtySession> session;
 };
+// A suite whose name begins NoValgrind stops the program with Ctrl-Z or
+// SIGTTOU, traces it, or closes its standard output: valgrind cannot stand
+// between, and the memcheck preset leaves such suites out.
+using NoValgrindTerminalTest = TerminalTest;
 
 TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   ASSERT_TRUE(session->waitForQuestion("a new ship? (Y/N) ")) << session->screen();
@@ -167,7 +171,7 @@ TEST_F(TerminalTest, TheWayOutNeverWaitsForAScreenHeldWithCtrlS) {
   EXPECT_NE(session->now().c_lflag & ICANON, 0u) << "the terminal as it was found";
 }
 
-TEST(TerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
+TEST(NoValgrindTerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
   // The terminal hangs up while the new ship's fdatasync is slowed (strace's
   // fault injection): the ship and the player's move are written, the report
   // cannot be, and SIGHUP waits for the repair's hold. Standard error names
@@ -335,7 +339,7 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
   }
 }
 
-TEST_F(TerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfterFg) {
+TEST_F(NoValgrindTerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfterFg) {
   // Y, then Ctrl-Z 3 ms later, inside the wait that tells one key from a
   // burst: after fg the question is shown anew and still waits.
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
@@ -364,7 +368,7 @@ void declineAnnAndBo(PtySession& session) {
   session.wait();
 }
 
-TEST(TerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPendingAtTheStopAnswersNothing) {
+TEST(NoValgrindTerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalAndAKeyPendingAtTheStopAnswersNothing) {
   const fixture::GameData game = crowdOfTwo();
   TempDir dir;
   game.writeTo(dir.path());
@@ -402,7 +406,7 @@ TEST(TerminalThroughAPipe, AKeyTypedWhileCtrlSHoldsTheScreenAnswersNothing) {
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
-TEST_F(TerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
+TEST_F(NoValgrindTerminalTest, CtrlZGivesTheTerminalBackAndFgTakesSingleKeysAgain) {
   ASSERT_TRUE(session->waitForQuestion("(Y/N) "));
   session->type("\x1a");
   ASSERT_TRUE(session->waitStopped());

@@ -151,7 +151,7 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
 // session whose every fdatasync takes 25 ms (strace's fault injection, as on
 // a slow disk): the undo then leaves the files exactly as before the run, and
 // no player is ever left aboard a ship he does not own.
-TEST(Undo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
+TEST(NoValgrindUndo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
   if (!straceAvailable()) GTEST_SKIP() << "no strace";
   const fixture::GameData game = sessionGame();
   constexpr int kKills = 24;

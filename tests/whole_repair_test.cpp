@@ -330,7 +330,7 @@ TEST(SignalHold, HoldsEverySignalThatCanEndOrStopTheRun) {
 // is written whole and reported, and only then does the signal end the run.
 // fdatasync is slowed to a second by strace's fault injection, as on a slow
 // disk.
-TEST(SignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
+TEST(NoValgrindSignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsReported) {
   if (!straceAvailable()) GTEST_SKIP() << "no strace";
   for (int signal : {SIGTERM, SIGUSR1, SIGINT}) {
     SCOPED_TRACE(::strsignal(signal));
