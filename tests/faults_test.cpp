@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "faulty_files.h"
@@ -18,6 +20,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -179,11 +183,11 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
       EXPECT_EQ(r.out, kBanner + "ABORT: Could not open file " + failed.file + "\r\n");
     } else {
       EXPECT_EQ(r.exitStatus, 2);
-      EXPECT_NE(r.err.find("gxshpfix: cannot "), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(failed.file), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+      EXPECT_THAT(r.err, HasSubstr("gxshpfix: cannot ")) << r.err;
+      EXPECT_THAT(r.err, HasSubstr(failed.file)) << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Input/output error")) << r.err;
       if (failed.kind == "read" || failed.kind == "write" || failed.kind == "sync") {
-        EXPECT_NE(r.err.find(" (at byte "), std::string::npos) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(" (at byte ")) << r.err;
       }
     }
 
@@ -223,7 +227,7 @@ TEST(FaultInjection, AFaultAndAnotherRightAfterItLeaveEveryRepairWholeOrAbsent) 
       const RunResult r = runInProcess(faulty, options);
       ++runs;
       EXPECT_EQ(r.exitStatus, 2) << r.err;
-      EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Input/output error")) << r.err;
       EXPECT_TRUE(baseline.result.out.starts_with(r.out)) << "what it printed, the unbroken run printed too";
       expectEveryRepairWholeOrAbsent(original, dir.path(), r, true);
     }
@@ -259,7 +263,7 @@ TEST(RealFaults, AFullFileSystemForTheAppendOfANewShip) {
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, "gxshpfix: cannot write ship 26 of GXSHIP.DAT (at byte 4056): No space left on device; what "
                         "of it reached the file was taken back\n");
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
   EXPECT_TRUE(result.out.ends_with(kMenu + "1\r\n")) << result.out;
   EXPECT_EQ(fixture::readFile(mount.file("GXSHIP.DAT")), game.shipFile) << "the failed append is cut back";
   EXPECT_EQ(fixture::readFile(mount.file("GXUSER.DAT")), game.playerFile);

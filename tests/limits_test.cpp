@@ -1,10 +1,13 @@
 // Damaged and extreme records, end to end: counted names, partial last
 // records.
 
+#include <gmock/gmock.h>
+
 #include "transcript.h"
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
 
 using fixture::Player;
 using fixture::Ship;
@@ -30,8 +33,8 @@ TEST_F(LimitsTest, CountBytesBeyondTheNameShowTheFortyOneStoredCharacters) {
     RunOptions options;
     options.keys = "n";
     const RunResult result = runInProcess(here.path(), options);
-    EXPECT_NE(result.out.find("Ship 1: " + c.shown + " (High Velocity Ltd"), std::string::npos) << int(c.count);
-    EXPECT_NE(result.out.find("  Occupied by " + c.shown + " (#1) in sector 5 \r\n"), std::string::npos);
+    EXPECT_THAT(result.out, HasSubstr("Ship 1: " + c.shown + " (High Velocity Ltd")) << int(c.count);
+    EXPECT_THAT(result.out, HasSubstr("  Occupied by " + c.shown + " (#1) in sector 5 \r\n"));
   }
   // Count 0: the ship record is empty, whatever it holds, and never reported
   // as a ship; the player aboard it is aboard no ship.

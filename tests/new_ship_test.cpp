@@ -1,10 +1,14 @@
 // New ships from the three templates: their bytes, their names, and the
 // player's move onto them.
 
+#include <gmock/gmock.h>
+
 #include "transcript.h"
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Bytes;
 using fixture::Player;
@@ -74,13 +78,10 @@ TEST_F(NewShipTest, TheThreeTemplatesByteForByte) {
     }
     EXPECT_EQ(player(p), expected) << "player " << p;
   }
-  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Markham Space Technologies Merchant Cruiser) in record 2 "
-                            "\r\n"),
-            std::string::npos);
-  EXPECT_NE(result.out.find("Created ship 'Galileo' (Kvertoo *** Escape Pod ***) in record 3 \r\n"),
-            std::string::npos);
-  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #3' (Bofors Scout Maurader) in record 4 \r\n"),
-            std::string::npos);
+  EXPECT_THAT(result.out, HasSubstr("Created ship 'GX Bug Fix #1' (Markham Space Technologies Merchant Cruiser) in record 2 "
+                            "\r\n"));
+  EXPECT_THAT(result.out, HasSubstr("Created ship 'Galileo' (Kvertoo *** Escape Pod ***) in record 3 \r\n"));
+  EXPECT_THAT(result.out, HasSubstr("Created ship 'GX Bug Fix #3' (Bofors Scout Maurader) in record 4 \r\n"));
 }
 
 TEST_F(NewShipTest, CounterNamesGrowAndTheStampFollowsTheClock) {
@@ -130,10 +131,9 @@ TEST_F(NewShipTest, ARecordThatTheFileEndCutsShortIsNeverFree) {
   game.shipFile.resize(3 * 156 + 89, 0);  // reads as an empty record
   const RunResult result = run("y1y1");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** Cannot fix ship belonging to Ann ***\r\n*** No ship records are available ***"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** Cannot fix ship belonging to Ann ***\r\n*** No ship records are available ***"))
       << result.out;
-  EXPECT_EQ(result.out.find("Do you want to give"), std::string::npos) << "no record for a new ship, so no question";
+  EXPECT_THAT(result.out, Not(HasSubstr("Do you want to give"))) << "no record for a new ship, so no question";
   EXPECT_EQ(result.err,
             "gxshpfix: GXSHIP.DAT is 557 bytes long, not a whole number of 156-byte records: its last record lacks 67 "
             "bytes; no new ship is written over it\n");
@@ -160,7 +160,7 @@ TEST_F(NewShipTest, ANumberPastTheEndOfTheFileAsItIsNowIsNotTaken) {
   EXPECT_EQ(result.err,
             "gxshpfix: ship 8 lies past the ship file's end now; looking further\n"
             "gxshpfix: ship 9 lies past the ship file's end now; looking further\n");
-  EXPECT_NE(result.out.find("*** No ship records are available ***"), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, HasSubstr("*** No ship records are available ***")) << result.out;
   EXPECT_EQ(shipFile().size(), 3u * 156);
 }
 

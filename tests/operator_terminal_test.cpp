@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <gmock/gmock.h>
+
 #include "games.h"
 #include "program.h"
 #include "pty_session.h"
@@ -15,6 +17,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -55,14 +59,14 @@ TEST(OperatorTerminal, NamesCarryNoControlToATerminalOfAnyCodeset) {
     PtySession plain(dir.path(), {}, {"LANG=C", "LC_ALL=C"});
     ASSERT_TRUE(plain.waitForQuestion("(Y/N) ")) << plain.screen();
     EXPECT_FALSE(holdsControl(beforeFirstKey(plain.screen()), true)) << beforeFirstKey(plain.screen());
-    EXPECT_NE(plain.screen().find("  Owned by Ann??Ship 9: forged (#1)"), std::string::npos) << plain.screen();
+    EXPECT_THAT(plain.screen(), HasSubstr("  Owned by Ann??Ship 9: forged (#1)")) << plain.screen();
   }
   {
     PtySession utf8(dir.path(), {}, {"LC_ALL=C.UTF-8"});
     ASSERT_TRUE(utf8.waitForQuestion("(Y/N) ")) << utf8.screen();
     const std::string shown = beforeFirstKey(utf8.screen());
     EXPECT_FALSE(holdsControl(shown, false)) << shown;
-    EXPECT_NE(shown.find("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"), std::string::npos) << shown;
+    EXPECT_THAT(shown, HasSubstr("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)")) << shown;
   }
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), hostileGame().shipFile);
 }
@@ -76,7 +80,7 @@ TEST(OperatorTerminal, AReportIntoAFileHoldsNoControlByte) {
   std::string::size_type at;
   while ((at = withoutLineEnds.find("\r\n")) != std::string::npos) withoutLineEnds.erase(at, 2);
   EXPECT_FALSE(holdsControl(withoutLineEnds, false));
-  EXPECT_NE(check.out.find("Occupied by Bo?[6n\x9d" "0;x\x9c\x82 (#2)"), std::string::npos)
+  EXPECT_THAT(check.out, HasSubstr("Occupied by Bo?[6n\x9d" "0;x\x9c\x82 (#2)"))
       << "bytes from 0x80 up as stored";
 }
 
@@ -90,7 +94,7 @@ TEST(OperatorTerminal, KeysFromATerminalShowNamesInThePipeAsOnTheTerminal) {
   session.type("n");
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(session.piped().find("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"), std::string::npos)
+  EXPECT_THAT(session.piped(), HasSubstr("Occupied by Bo?[6n\xc2\xa5" "0;x\xc2\xa3\xc3\xa9 (#2)"))
       << session.piped();
 }
 
@@ -102,7 +106,7 @@ TEST(OperatorTerminal, KeysFromATerminalWithOutputIntoAFileAreRefused) {
   const int status = session.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 64);
-  EXPECT_NE(session.screen().find("use -n for a report, or | tee FILE to keep a log"), std::string::npos);
+  EXPECT_THAT(session.screen(), HasSubstr("use -n for a report, or | tee FILE to keep a log"));
   EXPECT_TRUE(fixture::readFile(dir.file("out")).empty()) << "nothing lands in the file";
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), hostileGame().shipFile);
   EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), hostileGame().playerFile);
@@ -136,7 +140,7 @@ TEST_F(QuietGame, KeysThatArriveTogetherAnswerNoQuestion) {
   ASSERT_TRUE(session.waitFor("\a")) << session.screen();
   EXPECT_EQ(bells(session.screen(), asked), 1);
   ::usleep(200000);
-  EXPECT_EQ(session.screen().find("FIXED"), std::string::npos) << session.screen();
+  EXPECT_THAT(session.screen(), Not(HasSubstr("FIXED"))) << session.screen();
   session.type("n");
   ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
   session.type("n");
@@ -173,7 +177,7 @@ TEST_F(QuietGame, FromAPipeAMouseReportAndAPasteAreOneRefusedKeyEach) {
   const ProgramResult result = runProgram(dir.path(), "\x1b[M Y%\x1b[200~yy\x1b[201~nn");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "\a\a");
-  EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("*** FIXED ***")));
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
@@ -255,7 +259,7 @@ TEST(OperatorTerminal, AKeyTypedBeforeTheQuestionReachedTheScreenAnswersNothing)
   ASSERT_TRUE(session.waitForQuestion("a new ship? (Y/N) ")) << session.screen();
   ::usleep(300000);
   session.readWhatIsLeft();
-  EXPECT_EQ(session.screen().find("Select: "), std::string::npos) << "the key typed ahead gave no answer";
+  EXPECT_THAT(session.screen(), Not(HasSubstr("Select: "))) << "the key typed ahead gave no answer";
   session.signal(SIGTERM);
   const int status = session.wait();
   ASSERT_TRUE(WIFSIGNALED(status));

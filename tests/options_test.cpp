@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
 #include "program.h"
 #include "promises.h"
 #include "pty_session.h"
@@ -16,6 +18,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Corp;
 using fixture::Player;
@@ -96,14 +100,12 @@ TEST(CheckOnly, WorksOnAReadOnlyFileSystemWhereARepairCannot) {
   const ProgramResult repaired = runProgram(mount.path(), "y");
   EXPECT_EQ(repaired.exitStatus, 2);
   EXPECT_TRUE(repaired.out.ends_with(kEnded)) << repaired.out;
-  EXPECT_EQ(repaired.out.find("(Y/N)"), std::string::npos) << repaired.out;
-  EXPECT_NE(repaired.out.find("ERROR: This ship is deleted but has an active player on board\r\n\r\n"
-                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(repaired.out, Not(HasSubstr("(Y/N)"))) << repaired.out;
+  EXPECT_THAT(repaired.out, HasSubstr("ERROR: This ship is deleted but has an active player on board\r\n\r\n"
+                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"))
       << repaired.out;
-  EXPECT_NE(repaired.out.find("*** Cannot fix ship belonging to Cy ***\r\n"
-                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"),
-            std::string::npos);
+  EXPECT_THAT(repaired.out, HasSubstr("*** Cannot fix ship belonging to Cy ***\r\n"
+                              "*** Cannot fix: GXSHIP.DAT cannot be written ***\r\n"));
   EXPECT_EQ(repaired.err,
             "gxshpfix: GXSHIP.DAT can only be read (Read-only file system): the repairs that write it are reported, "
             "not offered\n"
@@ -121,7 +123,7 @@ TEST(Directory, FindsTheFilesOfAnotherDirectory) {
     SCOPED_TRACE(option);
     const ProgramResult result = runProgram(elsewhere.path(), "nnn", {option, dir.path()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_NE(result.out.find("Ship 2: Nomad"), std::string::npos);
+    EXPECT_THAT(result.out, HasSubstr("Ship 2: Nomad"));
   }
   const ProgramResult attached = runProgram(elsewhere.path(), "nnn", {"--directory=" + dir.path()});
   EXPECT_EQ(attached.exitStatus, 0);
@@ -159,7 +161,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   const ProgramResult help = runProgram(dir.path(), "", {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: gxshpfix [OPTION]...\n"));
-  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  EXPECT_THAT(help.out, HasSubstr("--check"));
   EXPECT_EQ(runProgram(dir.path(), "", {"-h"}).out, help.out);
   const ProgramResult version = runProgram(dir.path(), "", {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
@@ -212,27 +214,27 @@ TEST(Names, ShownInCodePage437OnAUtf8TerminalWithoutControlsAndAsStoredElsewhere
   game.writeTo(dir.path());
 
   const ProgramResult piped = runProgram(dir.path(), "");
-  EXPECT_NE(piped.out.find("Ship 1: Caf\x82 ("), std::string::npos);
-  EXPECT_NE(piped.out.find("  Occupied by Ren\x82 (#1)"), std::string::npos);
+  EXPECT_THAT(piped.out, HasSubstr("Ship 1: Caf\x82 ("));
+  EXPECT_THAT(piped.out, HasSubstr("  Occupied by Ren\x82 (#1)"));
 
   PtySession utf8(dir.path(), {}, {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(utf8.waitFor("GXSHPFIX Ended")) << utf8.screen();
-  EXPECT_NE(utf8.screen().find("Ship 1: Caf\xc3\xa9 ("), std::string::npos) << utf8.screen();
-  EXPECT_NE(utf8.screen().find("  Occupied by Ren\xc3\xa9 (#1)"), std::string::npos);
+  EXPECT_THAT(utf8.screen(), HasSubstr("Ship 1: Caf\xc3\xa9 (")) << utf8.screen();
+  EXPECT_THAT(utf8.screen(), HasSubstr("  Occupied by Ren\xc3\xa9 (#1)"));
   // A name's control bytes cannot reach the terminal as controls.
-  EXPECT_NE(utf8.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos) << utf8.screen();
-  EXPECT_NE(piped.out.find("  Owned by Bad?[2J? (#2)"), std::string::npos) << "into a pipe too";
+  EXPECT_THAT(utf8.screen(), HasSubstr("  Owned by Bad?[2J? (#2)")) << utf8.screen();
+  EXPECT_THAT(piped.out, HasSubstr("  Owned by Bad?[2J? (#2)")) << "into a pipe too";
 
   // A UTF-8 locale that is not installed: the terminal is UTF-8 all the same.
   PtySession missing(dir.path(), {}, {"LC_ALL=", "LC_CTYPE=", "LANG=xx_YY.UTF-8"});
   ASSERT_TRUE(missing.waitFor("GXSHPFIX Ended")) << missing.screen();
-  EXPECT_NE(missing.screen().find("Ship 1: Caf\xc3\xa9 ("), std::string::npos) << missing.screen();
+  EXPECT_THAT(missing.screen(), HasSubstr("Ship 1: Caf\xc3\xa9 (")) << missing.screen();
 
   PtySession plain(dir.path(), {}, {"LC_ALL=C"});
   ASSERT_TRUE(plain.waitFor("GXSHPFIX Ended"));
   // On a terminal that is not UTF-8, 0x80-0x9F would be C1 controls.
-  EXPECT_NE(plain.screen().find("Ship 1: Caf? ("), std::string::npos) << plain.screen();
-  EXPECT_NE(plain.screen().find("  Owned by Bad?[2J? (#2)"), std::string::npos);
+  EXPECT_THAT(plain.screen(), HasSubstr("Ship 1: Caf? (")) << plain.screen();
+  EXPECT_THAT(plain.screen(), HasSubstr("  Owned by Bad?[2J? (#2)"));
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include <gmock/gmock.h>
+
 #include "fixture.h"
 #include "program.h"
 #include "temp_dir.h"
@@ -15,6 +17,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -43,7 +47,7 @@ TEST(Program, SomethingElseInPlaceOfADataFileFailsTheCheckWithoutWaiting) {
     ProgramResult result = runProgram(dir.path(), "");
     EXPECT_EQ(result.exitStatus, 1) << kind;
     EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXSHIP.DAT\r\n") << kind;
-    EXPECT_NE(result.err.find("GXSHIP.DAT"), std::string::npos) << kind;
+    EXPECT_THAT(result.err, HasSubstr("GXSHIP.DAT")) << kind;
   }
 }
 
@@ -119,10 +123,10 @@ TEST(Program, ANamesC1BytesIntoAPipeOrFileAreQuestionMarksUnlessTheLocaleIsUtf8)
     return std::string(log.begin(), log.end());
   };
   const std::string plain = logOf("C");
-  EXPECT_NE(plain.find("Occupied by ?6n (#2)"), std::string::npos) << plain;
-  EXPECT_EQ(plain.find('\x9b'), std::string::npos);
+  EXPECT_THAT(plain, HasSubstr("Occupied by ?6n (#2)")) << plain;
+  EXPECT_THAT(plain, Not(HasSubstr("\x9b")));
   const std::string utf8 = logOf("C.UTF-8");
-  EXPECT_NE(utf8.find("Occupied by \x9b" "6n (#2)"), std::string::npos) << utf8;
+  EXPECT_THAT(utf8, HasSubstr("Occupied by \x9b" "6n (#2)")) << utf8;
 }
 
 TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
@@ -138,7 +142,7 @@ TEST(FileNames, DataFilesAreFoundWhateverTheirCase) {
   fixture::writeFile(lower.file("GxUser.Dat"), game.playerFile);
   const ProgramResult repaired = runProgram(lower.path(), "y");
   EXPECT_EQ(repaired.exitStatus, 0) << repaired.err;
-  EXPECT_NE(repaired.out.find("*** FIXED ***"), std::string::npos);
+  EXPECT_THAT(repaired.out, HasSubstr("*** FIXED ***"));
   EXPECT_EQ(fixture::readFile(lower.file("gxship.dat"))[156 + 88], 1);
   EXPECT_FALSE(std::filesystem::exists(lower.file("GXSHIP.DAT")));
 
@@ -198,7 +202,7 @@ TEST(FileNames, OneFileUnderTwoDataFileNamesIsRefused) {
       EXPECT_EQ(refused.exitStatus, 1) << refused.err;
       const std::string first = std::string(c.target) == "GXCORP.DAT" ? "GXCORP.DAT" : c.link;
       const std::string second = std::string(c.target) == "GXCORP.DAT" ? c.link : c.target;
-      EXPECT_NE(refused.err.find(first + " and " + second + " are one file under two names"), std::string::npos)
+      EXPECT_THAT(refused.err, HasSubstr(first + " and " + second + " are one file under two names"))
           << refused.err;
     }
     EXPECT_EQ(fixture::readFile(dir.file(c.target)), before);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <gmock/gmock.h>
+
 #include "data/ship_record.h"
 #include "data/player_record.h"
 #include "games.h"
@@ -16,6 +18,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -64,7 +68,7 @@ TEST(RunningGame, APlayerRecordChangedAtTheQuestionKeepsTheChange) {
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("in record 3 \r\n"), std::string::npos);
+  EXPECT_THAT(result.out, HasSubstr("in record 3 \r\n"));
   fixture::Bytes expected = fixture::recordOf(live.game.playerFile, 2, PlayerRecord::kLength);
   expected[500] = 0x5A;
   expected[1418] = 3;
@@ -80,7 +84,7 @@ TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
     poke(files, "GXUSER.DAT", 3 * PlayerRecord::kLength + 1, 'W');
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("  Occupied by Wega (#3) in sector 9 \r\n"), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, HasSubstr("  Occupied by Wega (#3) in sector 9 \r\n")) << result.out;
 }
 
 TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
@@ -90,11 +94,10 @@ TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
   });
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
-                            "alone ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
+                            "alone ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("*** FIXED ***"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("*** FIXED ***")));
   fixture::Bytes expected = fixture::recordOf(live.game.shipFile, 2, ShipRecord::kLength);
   expected[120] = 0x77;
   EXPECT_EQ(live.record("GXSHIP.DAT", 2, ShipRecord::kLength), expected);
@@ -114,8 +117,7 @@ TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
   });
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "gxshpfix: ship 3 was taken by another writer since the scan; looking further\n");
-  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"),
-            std::string::npos);
+  EXPECT_THAT(result.out, HasSubstr("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"));
   EXPECT_EQ(live.record("GXSHIP.DAT", 3, ShipRecord::kLength), other);
   EXPECT_EQ(live.record("GXUSER.DAT", 2, PlayerRecord::kLength)[1418], 4);
   EXPECT_EQ(live.record("GXSHIP.DAT", 4, ShipRecord::kLength)[106], 2);
@@ -145,11 +147,9 @@ TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
   const RunResult result = runInProcess(files, options);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "gxshpfix: ship 3 was taken by another writer since the scan; looking further\n");
-  EXPECT_NE(result.out.find("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("Created ship 'GX Bug Fix #1' (Bofors Merchant Cruiser) in record 4 \r\n"))
       << result.out;
-  EXPECT_NE(result.out.find("*** Cannot fix ship belonging to Bo ***\r\n*** No ship records are available ***"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** Cannot fix ship belonging to Bo ***\r\n*** No ship records are available ***"))
       << result.out;
   EXPECT_EQ(fixture::recordOf(files.get("GXSHIP.DAT"), 3, ShipRecord::kLength), theirs);
   EXPECT_EQ(files.get("GXSHIP.DAT").size(), 5 * ShipRecord::kLength);
@@ -178,10 +178,9 @@ TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
     });
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: " + std::string(c.reason) + " ***\r\n"),
-              std::string::npos)
+    EXPECT_THAT(result.out, HasSubstr("Select: 1\r\n*** No new ship for Rigel: " + std::string(c.reason) + " ***\r\n"))
         << result.out;
-    EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+    EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
     EXPECT_EQ(live.file("GXSHIP.DAT").size(), live.game.shipFile.size());
   }
 }
@@ -219,9 +218,8 @@ TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
     return runInProcess(files, options);
   }();
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new "
-                            "ship 3 was taken back ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new "
+                            "ship 3 was taken back ***\r\n"))
       << result.out;
   EXPECT_EQ(live.record("GXSHIP.DAT", 3, ShipRecord::kLength), fixture::recordOf(live.game.shipFile, 3, ShipRecord::kLength));
   EXPECT_EQ(live.record("GXUSER.DAT", 2, PlayerRecord::kLength)[1418], 0);
@@ -306,7 +304,7 @@ TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
   }
   const ProgramResult undoViaLinks = runProgram(symbolic.path(), "", {"--undo", dir.file("none.undo")});
   EXPECT_EQ(undoViaLinks.exitStatus, 2);
-  EXPECT_NE(undoViaLinks.err.find("another repair is at work on these files"), std::string::npos) << undoViaLinks.err;
+  EXPECT_THAT(undoViaLinks.err, HasSubstr("another repair is at work on these files")) << undoViaLinks.err;
   const ProgramResult viaHardLinks = runProgram(hard.path(), "n", {"-n"});
   EXPECT_EQ(viaHardLinks.exitStatus, 4) << viaHardLinks.err;
   EXPECT_EQ(viaHardLinks.err, "") << "a check takes no lock, and warns of nothing";
@@ -317,9 +315,8 @@ TEST_F(RunningGameOnATerminal, ASecondRepairThroughAnotherPathIsRefusedToo) {
   session->wait();
   const ProgramResult alone = runProgram(hard.path(), "nnn", {});
   EXPECT_EQ(alone.exitStatus, 0) << alone.err;
-  EXPECT_NE(alone.err.find("GXSHIP.DAT has 2 names (hard links): a repair through another of them would not be "
-                           "kept apart from this one\n"),
-            std::string::npos)
+  EXPECT_THAT(alone.err, HasSubstr("GXSHIP.DAT has 2 names (hard links): a repair through another of them would not be "
+                           "kept apart from this one\n"))
       << alone.err;
 }
 

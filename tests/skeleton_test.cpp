@@ -2,10 +2,14 @@
 
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
 #include "transcript.h"
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -122,16 +126,16 @@ TEST_F(SkeletonTest, AShipFileGrownToTheLastNumberIsStillVisitedWhole) {
   ASSERT_EQ(game.shipFile.size(), 32767u * 156);
   RunResult first = run("y1nn");
   ASSERT_EQ(first.exitStatus, 0) << first.err;
-  EXPECT_NE(first.out.find("in record 32767 \r\n"), std::string::npos);
+  EXPECT_THAT(first.out, HasSubstr("in record 32767 \r\n"));
   ASSERT_EQ(shipFile().size(), 32768u * 156);
 
   game.shipFile = shipFile();
   game.playerFile = playerFile();
   RunResult second = run("n");
   EXPECT_EQ(second.exitStatus, 0) << second.err;
-  EXPECT_NE(second.out.find("Occupied by Bo (#2)"), std::string::npos);
-  EXPECT_NE(second.out.find("*** No ship records are available ***"), std::string::npos);
-  EXPECT_EQ(second.out.find("Ship 32767:"), std::string::npos) << "Ann's new ship is consistent";
+  EXPECT_THAT(second.out, HasSubstr("Occupied by Bo (#2)"));
+  EXPECT_THAT(second.out, HasSubstr("*** No ship records are available ***"));
+  EXPECT_THAT(second.out, Not(HasSubstr("Ship 32767:"))) << "Ann's new ship is consistent";
 }
 
 }  // namespace

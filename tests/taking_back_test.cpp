@@ -4,6 +4,7 @@
 // what the game wrote meanwhile, and the journal never claims a write that
 // was not made. Another writer acts right before a chosen file operation.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -20,6 +21,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Bytes;
 using fixture::Player;
@@ -90,11 +93,10 @@ TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOnt
   gameActs(nth(1, "sync", "GXSHIP.DAT"), [&] { gameWrites(files, "GXSHIP.DAT", 3 * ShipRecord::kLength, theirs()); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer wrote into ship record 3 right "
-                            "after the new ship was written there, so it was left to him ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("Select: 1\r\n*** No new ship for Rigel: another writer wrote into ship record 3 right "
+                            "after the new ship was written there, so it was left to him ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
   EXPECT_EQ(ship(3), theirs());
   EXPECT_EQ(player(2), playerWas(2));
 }
@@ -109,9 +111,8 @@ TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBeh
   });
   const RunResult result = run("y1n", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
-                            "4 was taken back, its record left empty in place as a free record ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
+                            "4 was taken back, its record left empty in place as a free record ***\r\n"))
       << result.out;
   Bytes expected = game.shipFile;
   expected.insert(expected.end(), ShipRecord::kLength, 0);
@@ -143,12 +144,11 @@ TEST_F(TakingBack, ANewShipTheGameWroteIntoIsLeftToItWhole) {
   });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; another "
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; another "
                             "writer wrote into ship record 3 after the new ship was written there, so it was left to "
-                            "him ***\r\n"),
-            std::string::npos)
+                            "him ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("taken back"), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, Not(HasSubstr("taken back"))) << result.out;
   const Bytes name = {4, 'M', 'i', 'n', 'e'};
   EXPECT_TRUE(std::equal(name.begin(), name.end(), ship(3).begin()));
   EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
@@ -171,10 +171,9 @@ TEST_F(TakingBack, AWholeShipTheGameWritesWhileTheMoveIsJournaledSurvivesByteFor
     gameActs(nth(3, "sync", "j"), [&, n] { gameWrites(files, "GXSHIP.DAT", n * ShipRecord::kLength, gameShip); });
     const RunResult result = run("y1n", true);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_NE(result.out.find("*** No new ship for Rigel: ship record " + std::to_string(n) +
+    EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: ship record " + std::to_string(n) +
                               " changed before he could be moved onto it; another writer wrote into ship record " +
-                              std::to_string(n) + " after the new ship was written there, so it was left to him ***"),
-              std::string::npos)
+                              std::to_string(n) + " after the new ship was written there, so it was left to him ***"))
         << result.out;
     EXPECT_EQ(ship(n), gameShip);
     EXPECT_EQ(player(2), playerWas(2));
@@ -191,9 +190,8 @@ TEST_F(TakingBack, APlayerMovedWhileHisEntryIsMadeDurableIsNotWrittenAndTheUndoK
   gameActs(nth(3, "sync", "j"), [&] { gameMovesRigel(files); });
   const RunResult result = run("y1n", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
-                            "3 was taken back ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
+                            "3 was taken back ***\r\n"))
       << result.out;
   EXPECT_EQ(ship(3), shipWas(3));
   EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 0);
@@ -227,11 +225,10 @@ TEST_F(TakingBack, AShipEmptiedWhileTheUndeletesEntryIsMadeDurableIsNotUndeleted
   gameActs(nth(2, "sync", "j"), [&] { gameWrites(files, "GXSHIP.DAT", 2 * ShipRecord::kLength, Bytes(ShipRecord::kLength, 0)); });
   const RunResult result = run("ny", true);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
-                            "alone ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("(Y/N) Y\r\n*** Not undeleted: the record changed since it was reported, and was left "
+                            "alone ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("FIXED")));
   EXPECT_EQ(ship(2), Bytes(ShipRecord::kLength, 0));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
@@ -246,11 +243,10 @@ TEST_F(TakingBack, AShipTheGameEmptiesDuringTheUndeletesFdatasyncIsNotReportedFi
            [&] { gameWrites(files, "GXSHIP.DAT", 2 * ShipRecord::kLength, Bytes(ShipRecord::kLength, 0)); });
   const RunResult result = run("ny");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("(Y/N) Y\r\n*** Not undeleted: another writer wrote into ship record 2 right after it "
-                            "was undeleted, so it was left to him ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("(Y/N) Y\r\n*** Not undeleted: another writer wrote into ship record 2 right after it "
+                            "was undeleted, so it was left to him ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("FIXED"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("FIXED")));
   EXPECT_EQ(ship(2), Bytes(ShipRecord::kLength, 0));
 }
 
@@ -298,7 +294,7 @@ TEST_F(TakingBack, TwoFaultsInARowNeverLeaveAPlayerAboardNothing) {
             "player 2 may be aboard the new ship 3, so it stays in ship record 3\n");
   EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 3);
   EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
-  EXPECT_EQ(result.out.find("taken back"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("taken back")));
 }
 
 TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
@@ -309,11 +305,10 @@ TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {
            [&] { files.cutInPlace("GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber + 1); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: player record 2 is not whole in GXUSER.DAT now; the new ship "
-                            "3 was taken back ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: player record 2 is not whole in GXUSER.DAT now; the new ship "
+                            "3 was taken back ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
   EXPECT_EQ(files.get("GXUSER.DAT").size(), 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber + 1);
   EXPECT_EQ(files.get("GXUSER.DAT").back(), 1);
   EXPECT_EQ(ship(3), shipWas(3));
@@ -325,11 +320,10 @@ TEST_F(TakingBack, AMoveTheGameUndoesDuringItsFdatasyncIsTheGamesAndTheShipGoesB
            [&] { gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {9, 0}); });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("*** No new ship for Rigel: another writer moved him onto ship 9 right after his move onto "
-                            "ship 3 was written, so it was left to him; the new ship 3 was taken back ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: another writer moved him onto ship 9 right after his move onto "
+                            "ship 3 was written, so it was left to him; the new ship 3 was taken back ***\r\n"))
       << result.out;
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
   EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 9);
   EXPECT_EQ(ship(3), shipWas(3));
 }
@@ -353,9 +347,8 @@ TEST_F(TakingBack, OneAnswerTriesAFewFreeRecordsWhileTheGameKeepsFillingThem) {
   });
   const RunResult result = run("y1n");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(result.out.find("Select: 1\r\n*** No new ship for Rigel: another writer keeps filling the free ship "
-                            "records ***\r\n"),
-            std::string::npos)
+  EXPECT_THAT(result.out, HasSubstr("Select: 1\r\n*** No new ship for Rigel: another writer keeps filling the free ship "
+                            "records ***\r\n"))
       << result.out;
   EXPECT_EQ(filled, 8);
   std::size_t lines = 0;
@@ -383,7 +376,7 @@ TEST_F(TakingBack, AGameWriteDuringTheUndoIsKeptAndNamedNeverPutBack) {
   EXPECT_EQ(undone.out,
             "Put back player 2 of GXUSER.DAT\n"
             "Leave ship 3 of GXSHIP.DAT to another writer, who wrote into it during the undo\n");
-  EXPECT_NE(undone.err.find("1 record was left to another writer, and the rest put back"), std::string::npos)
+  EXPECT_THAT(undone.err, HasSubstr("1 record was left to another writer, and the rest put back"))
       << undone.err;
   Bytes expected = made;
   expected[1] = 'Z';
@@ -407,11 +400,10 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
   });
   const RunResult result = run("y1y", true);
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_NE(result.err.find("cannot write the undo journal j: No space left on device; it was cut back to before "
-                            "the entry of ship 2, whose write was never made"),
-            std::string::npos)
+  EXPECT_THAT(result.err, HasSubstr("cannot write the undo journal j: No space left on device; it was cut back to before "
+                            "the entry of ship 2, whose write was never made"))
       << result.err;
-  EXPECT_NE(result.err.find("gets no end mark"), std::string::npos) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("gets no end mark")) << result.err;
   EXPECT_EQ(files.get("j").size(), kJournalHeaderSize + (16 + 2 * ShipRecord::kLength + 4) + (16 + 2 * PlayerRecord::kLength + 4));
   EXPECT_EQ(ship(2)[88], 0) << "not undeleted";
 
@@ -419,7 +411,7 @@ TEST_F(TakingBack, AWithdrawalThatCannotBeWrittenCutsTheJournalBackAndNoEndMarkF
   // the game wrote it.
   const RunResult undone = undo();
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
-  EXPECT_NE(undone.err.find("has no end mark"), std::string::npos) << undone.err;
+  EXPECT_THAT(undone.err, HasSubstr("has no end mark")) << undone.err;
   Bytes expected = shipWas(2);
   expected[1] = 'V';
   EXPECT_EQ(ship(2), expected);
@@ -437,10 +429,9 @@ TEST_F(TakingBack, AnEntryWhoseWriteWasNeverMadeIsLeftAloneEvenWhenForced) {
   files.put("j", Bytes(journal.begin(), journal.begin() + kJournalHeaderSize + 16 + 2 * ShipRecord::kLength + 4));
   const RunResult undone = undo({.force = true});
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
-  EXPECT_NE(undone.err.find("the undo journal j's last entry, of ship 3 of GXSHIP.DAT, holds neither what the record "
+  EXPECT_THAT(undone.err, HasSubstr("the undo journal j's last entry, of ship 3 of GXSHIP.DAT, holds neither what the record "
                             "held nor what the run wrote there: the run was cut off before that write, so the record "
-                            "is left alone"),
-            std::string::npos)
+                            "is left alone"))
       << undone.err;
   EXPECT_EQ(ship(3), theirs());
 }
@@ -467,7 +458,7 @@ TEST_F(TakingBack, TheUndosCutKeepsAShipTheGameAppendedBeforeTheRunsFirstAppend)
   };
   const RunResult result = runInProcess(files, options);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  ASSERT_NE(result.out.find("in record 4 "), std::string::npos) << result.out;
+  ASSERT_THAT(result.out, HasSubstr("in record 4 ")) << result.out;
 
   const RunResult undone = undo();
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;
@@ -526,8 +517,7 @@ TEST_F(TakingBack, AJournalOfTheOldestFormatIsUndoneOnlyPlainlyAndSaysItCannotTe
   files.put("j", old);
   const RunResult forced = undo({.force = true});
   EXPECT_EQ(forced.exitStatus, 2);
-  EXPECT_NE(forced.err.find("is of an older format that does not name the files its run wrote, so --force"),
-            std::string::npos)
+  EXPECT_THAT(forced.err, HasSubstr("is of an older format that does not name the files its run wrote, so --force"))
       << forced.err;
   const RunResult undone = undo();
   EXPECT_EQ(undone.exitStatus, 0) << undone.err;

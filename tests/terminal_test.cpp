@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <gmock/gmock.h>
+
 #include "data/ship_record.h"
 #include "data/undo_journal.h"
 #include "games.h"
@@ -17,6 +19,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -66,7 +70,7 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   std::string line = screen.substr(question, screen.find('\n', question) - question);
   if (line.starts_with(PtySession::kPastesMarked)) line.erase(0, 8);
   EXPECT_EQ(line, "\a\x1b[?2004lY\r\r");
-  EXPECT_NE(screen.find("(Y/N) \x1b[?2004h"), std::string::npos);
+  EXPECT_THAT(screen, HasSubstr("(Y/N) \x1b[?2004h"));
   session->type("\x1b[A");
   ASSERT_TRUE(session->waitFor("\a"));
   session->type("3");
@@ -76,7 +80,7 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   const int status = session->wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(session->screen().find("Created ship 'GX Bug Fix #1' ("), std::string::npos);
+  EXPECT_THAT(session->screen(), HasSubstr("Created ship 'GX Bug Fix #1' ("));
   expectSettingsRestored();
 }
 
@@ -202,7 +206,7 @@ TEST(NoValgrindTerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
   const fixture::Bytes err = fixture::readFile(dir.file("err"));
   const std::string text(err.begin(), err.end());
   EXPECT_NE(fixture::readFile(dir.file("GXSHIP.DAT")), crowdOfTwo().shipFile) << "the ship was written";
-  EXPECT_NE(text.find("the new ship 2 and player 1's move onto it were written all the same"), std::string::npos)
+  EXPECT_THAT(text, HasSubstr("the new ship 2 and player 1's move onto it were written all the same"))
       << text;
 }
 
@@ -239,8 +243,8 @@ TEST(TerminalQuietMoment, ASecondPressRightAfterAnAnswerAnswersNothing) {
     ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
     session.wait();
     const std::string screen = plain(withoutMarks(session.screen()));
-    EXPECT_NE(screen.find("a new ship? (Y/N) N\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("undelete this ship record? (Y/N) Y\n*** FIXED ***"), std::string::npos) << screen;
+    EXPECT_THAT(screen, HasSubstr("a new ship? (Y/N) N\n")) << screen;
+    EXPECT_THAT(screen, HasSubstr("undelete this ship record? (Y/N) Y\n*** FIXED ***")) << screen;
     const std::string undelete = withoutMarks(session.screen()).substr(withoutMarks(session.screen()).find("undelete"));
     EXPECT_LE(std::count(undelete.begin(), undelete.end(), '\a'), 1) << screen;
   }
@@ -282,7 +286,7 @@ TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing
   session.type("y");
   ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
   ::usleep(100000);
-  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << "the key typed blind gave no answer";
+  EXPECT_THAT(session.piped(), Not(HasSubstr("Select: "))) << "the key typed blind gave no answer";
   session.type("n");
   ASSERT_TRUE(session.waitForQuestion("Bo a new ship? (Y/N) ")) << session.piped();
   session.type("n");
@@ -301,7 +305,7 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
     how.errorFile = dir.file("err");
     PtySession session(dir.path(), {}, {}, how);
     ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped() << session.screen();
-    EXPECT_NE(session.screen().find(PtySession::kPastesMarked), std::string::npos);
+    EXPECT_THAT(session.screen(), HasSubstr(PtySession::kPastesMarked));
     session.type("\x1b[200~y\x1b[201~");
     ::usleep(200000);
     session.type("n");
@@ -320,7 +324,7 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
     how.keysReadOnly = true;
     PtySession session(dir.path(), {}, {}, how);
     ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped() << session.screen();
-    EXPECT_NE(session.screen().find(PtySession::kPastesMarked), std::string::npos);
+    EXPECT_THAT(session.screen(), HasSubstr(PtySession::kPastesMarked));
     session.type("n");
     ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.piped();
     session.type("n");
@@ -335,7 +339,7 @@ TEST(TerminalPastes, TheMarksGoToTheTerminalItselfAndNotToADumbOne) {
     ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
     session.type("n");
     session.wait();
-    EXPECT_EQ(session.screen().find("\x1b[?2004"), std::string::npos) << "no marks for a dumb terminal";
+    EXPECT_THAT(session.screen(), Not(HasSubstr("\x1b[?2004"))) << "no marks for a dumb terminal";
   }
 }
 
@@ -355,7 +359,7 @@ TEST_F(NoValgrindTerminalTest, AKeyPendingWhenCtrlZStopsTheRunAnswersNothingAfte
   session->type("n");
   ASSERT_TRUE(session->waitFor("GXSHPFIX Ended")) << session->screen();
   session->wait();
-  EXPECT_EQ(session->screen().find("Select: "), std::string::npos) << session->screen();
+  EXPECT_THAT(session->screen(), Not(HasSubstr("Select: "))) << session->screen();
 }
 
 // Behind a pipe, once Ann's question waits on the terminal: N to it once
@@ -383,7 +387,7 @@ TEST(NoValgrindTerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminal
   // Shown again on the terminal itself (standard error), not into the log.
   ASSERT_TRUE(session.waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session.screen();
   declineAnnAndBo(session);
-  EXPECT_EQ(session.piped().find("Select: "), std::string::npos) << session.piped();
+  EXPECT_THAT(session.piped(), Not(HasSubstr("Select: "))) << session.piped();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
@@ -402,7 +406,7 @@ TEST(TerminalThroughAPipe, AKeyTypedWhileCtrlSHoldsTheScreenAnswersNothing) {
   session.typeNow("\x11");
   ASSERT_TRUE(session.waitFor(PtySession::kPastesMarked)) << session.screen();
   declineAnnAndBo(session);
-  EXPECT_NE(session.piped().find("Ann a new ship? (Y/N) N"), std::string::npos) << session.piped();
+  EXPECT_THAT(session.piped(), HasSubstr("Ann a new ship? (Y/N) N")) << session.piped();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
 }
 
@@ -484,8 +488,8 @@ TEST_F(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
     }
     if (screen[k] != '\r') plain += screen[k];
   }
-  EXPECT_NE(plain.find("Do you want to undelete this ship record? (Y/N)"), std::string::npos) << plain;
-  EXPECT_NE(plain.find("Y\n*** FIXED ***"), std::string::npos) << plain;
+  EXPECT_THAT(plain, HasSubstr("Do you want to undelete this ship record? (Y/N)")) << plain;
+  EXPECT_THAT(plain, HasSubstr("Y\n*** FIXED ***")) << plain;
   expectSame(session.before(), session.now());
 }
 
@@ -520,11 +524,10 @@ TEST_F(WindowsConsole, SlashQuestionMarkShowsTheHelpOfTheWindowsProgram) {
   std::string help(bytes.begin(), bytes.end());
   std::erase(help, '\r');
   EXPECT_TRUE(help.starts_with("Usage: gxshpfix [OPTION]...")) << help;
-  EXPECT_NE(help.find("instead of the current\n                         folder"), std::string::npos) << help;
-  EXPECT_NE(help.find("129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break."),
-            std::string::npos)
+  EXPECT_THAT(help, HasSubstr("instead of the current\n                         folder")) << help;
+  EXPECT_THAT(help, HasSubstr("129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break."))
       << help;
-  EXPECT_EQ(help.find("SIGQUIT"), std::string::npos) << help;
+  EXPECT_THAT(help, Not(HasSubstr("SIGQUIT"))) << help;
 }
 
 TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
 #include "data/undo_journal.h"
 #include "faulty_files.h"
 #include "program.h"
@@ -21,6 +23,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -183,7 +187,7 @@ TEST(NoValgrindUndo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
       const ProgramResult undone = runProgram(start.path(), "", {"-C", data.path(), "--undo", "j"});
       if (std::filesystem::file_size(start.file("j")) < kJournalHeaderSize) {
         EXPECT_EQ(undone.exitStatus, 2);
-        EXPECT_NE(undone.err.find("the run was stopped before it wrote anything"), std::string::npos) << undone.err;
+        EXPECT_THAT(undone.err, HasSubstr("the run was stopped before it wrote anything")) << undone.err;
       } else {
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
       }
@@ -263,7 +267,7 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
                             "gxshpfix: the undo journal j has no end mark: the run was cut off (a crash or a kill), "
                             "or the journal was cut; what it holds is put back, but a cut journal does not put back "
                             "the writes after the cut\n");
-  EXPECT_EQ(result.out.find("(player 4)"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("(player 4)")));
   expectFiles(dir.path(), game);
 }
 
@@ -278,8 +282,7 @@ TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsLeftToTheGameUnlessForced) {
             "wrote there\n"
             "gxshpfix: 1 record was left to another writer, and the rest put back; --force puts back the bytes the "
             "run changed there all the same\n");
-  EXPECT_NE(left.out.find("Leave ship 3 of GXSHIP.DAT to another writer, who changed bytes the run wrote there\n"),
-            std::string::npos)
+  EXPECT_THAT(left.out, HasSubstr("Leave ship 3 of GXSHIP.DAT to another writer, who changed bytes the run wrote there\n"))
       << left.out;
   EXPECT_EQ(fixture::recordOf(fixture::GameData::readFrom(dir.path()).shipFile, 3, 156),
             fixture::recordOf(ships, 3, 156));
@@ -315,7 +318,7 @@ TEST_F(UndoRefusals, UsageErrors) {
         std::vector<std::string>{"--undo=sub/GxUser.Dat"}}) {
     const ProgramResult named = runProgram(dir.path(), "", args);
     EXPECT_EQ(named.exitStatus, 64) << args.back();
-    EXPECT_NE(named.err.find("is named like the data file"), std::string::npos) << named.err;
+    EXPECT_THAT(named.err, HasSubstr("is named like the data file")) << named.err;
   }
   std::filesystem::create_hard_link(dir.file("GXUSER.DAT"), dir.file("users.undo"));
   const ProgramResult linked = runProgram(dir.path(), "", {"--undo", "users.undo"});

@@ -2,6 +2,7 @@
 // never cuts or grows what the run did not write. In memory, so that every
 // byte of a journal can be broken in turn.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
 
 using fixture::Player;
 using fixture::Ship;
@@ -130,10 +132,10 @@ TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
       continue;
     }
     if (o.exitStatus == 0) {
-      EXPECT_NE(o.err.find(kNoEndMark), std::string::npos) << o.err;
+      EXPECT_THAT(o.err, HasSubstr(kNoEndMark)) << o.err;
       EXPECT_TRUE(same(now(), game) || same(now(), repaired)) << o.out << o.err;
       if (same(now(), repaired)) {
-        EXPECT_NE(o.out.find("nothing to put back"), std::string::npos) << o.out;
+        EXPECT_THAT(o.out, HasSubstr("nothing to put back")) << o.out;
       }
     } else {
       EXPECT_TRUE(same(now(), repaired)) << o.err;
@@ -203,8 +205,7 @@ TEST_F(UndoTrust, ARecordTornByAPowerCutIsPutBack) {
   restore(torn);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Put back ship 3 of GXSHIP.DAT, whose write a crash had cut off\n"),
-            std::string::npos)
+  EXPECT_THAT(o.out, HasSubstr("Put back ship 3 of GXSHIP.DAT, whose write a crash had cut off\n"))
       << o.out;
   EXPECT_TRUE(same(now(), game));
 }
@@ -215,9 +216,8 @@ TEST_F(UndoTrust, AGameChangeToAByteTheRunNeverWroteDoesNotBlockTheUndo) {
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Put back the bytes the run changed in player 2 of GXUSER.DAT, keeping what another writer "
-                       "wrote into the rest\n"),
-            std::string::npos)
+  EXPECT_THAT(o.out, HasSubstr("Put back the bytes the run changed in player 2 of GXUSER.DAT, keeping what another writer "
+                       "wrote into the rest\n"))
       << o.out;
   fixture::Bytes expected = game.playerFile;
   expected[2 * PlayerRecord::kLength + 500] ^= 0xFF;
@@ -233,20 +233,17 @@ TEST_F(UndoTrust, ARecordWhoseRunBytesTheGameChangedIsLeftToItAndTheRestPutBack)
   restore(later);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 2);
-  EXPECT_NE(o.out.find("Leave player 2 of GXUSER.DAT to another writer, who changed bytes the run wrote there\n"),
-            std::string::npos)
+  EXPECT_THAT(o.out, HasSubstr("Leave player 2 of GXUSER.DAT to another writer, who changed bytes the run wrote there\n"))
       << o.out;
-  EXPECT_NE(o.err.find("1 record was left to another writer, and the rest put back; --force puts back the bytes the "
-                       "run changed there all the same"),
-            std::string::npos)
+  EXPECT_THAT(o.err, HasSubstr("1 record was left to another writer, and the rest put back; --force puts back the bytes the "
+                       "run changed there all the same"))
       << o.err;
   EXPECT_EQ(now().playerFile, later.playerFile);
 
   // --force puts back the bytes the run changed, as it found them.
   const Outcome forced = undo(files, "j", {.force = true});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
-  EXPECT_NE(forced.out.find("Put back the bytes the run changed in player 2 of GXUSER.DAT, forced"),
-            std::string::npos)
+  EXPECT_THAT(forced.out, HasSubstr("Put back the bytes the run changed in player 2 of GXUSER.DAT, forced"))
       << forced.out;
   EXPECT_EQ(now().playerFile, game.playerFile);
   EXPECT_EQ(now().shipFile, game.shipFile);
@@ -270,7 +267,7 @@ TEST_F(UndoTrust, WhatOthersAppendedAfterTheRunIsKept) {
     at = end;
   }
   EXPECT_EQ(shown.out, would) << "the dry run says what the undo does";
-  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes"), std::string::npos) << o.out;
+  EXPECT_THAT(o.out, HasSubstr("Leave GXSHIP.DAT at 780 bytes")) << o.out;
   fixture::Bytes ships = game.shipFile;
   ships.resize(4 * ShipRecord::kLength, 0);
   ships.insert(ships.end(), theirs.begin(), theirs.end());
@@ -305,10 +302,9 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
   } appending(files, [&] { files.appendInPlace("GXSHIP.DAT", theirs); });
   const Outcome o = undo(appending, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Leave GXSHIP.DAT at 780 bytes: another writer changed its end during the undo, so the run's "
+  EXPECT_THAT(o.out, HasSubstr("Leave GXSHIP.DAT at 780 bytes: another writer changed its end during the undo, so the run's "
                        "appended ships were made "
-                       "free records instead of cut off\n"),
-            std::string::npos)
+                       "free records instead of cut off\n"))
       << o.out;
   fixture::Bytes ships = game.shipFile;
   ships.resize(4 * ShipRecord::kLength, 0);
@@ -348,10 +344,9 @@ TEST_F(UndoTrust, AnAppendCutOffByAKillIsCutBack) {
   fixture::GameData torn = tornAppend(89);
   const Outcome o = undo(files, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err;
-  EXPECT_NE(o.out.find("Cut off the 89 bytes of ship 3 of GXSHIP.DAT that a cut-off append of the run left\n"),
-            std::string::npos)
+  EXPECT_THAT(o.out, HasSubstr("Cut off the 89 bytes of ship 3 of GXSHIP.DAT that a cut-off append of the run left\n"))
       << o.out;
-  EXPECT_NE(o.err.find(kNoEndMark), std::string::npos);
+  EXPECT_THAT(o.err, HasSubstr(kNoEndMark));
   EXPECT_TRUE(same(now(), game));
   // Bytes there that are not the run's are someone else's: left alone.
   torn.shipFile[game.shipFile.size() + 10] ^= 0xFF;
@@ -385,7 +380,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
   const Outcome o = undo(through, "j");
   EXPECT_EQ(o.exitStatus, 0) << o.err << o.out;
   EXPECT_TRUE(appended);
-  EXPECT_NE(o.out.find("another writer changed its end during the undo"), std::string::npos) << o.out;
+  EXPECT_THAT(o.out, HasSubstr("another writer changed its end during the undo")) << o.out;
   fixture::Bytes expected = game.shipFile;
   expected.insert(expected.end(), 89, 0);
   expected.insert(expected.end(), theirs.begin(), theirs.end());
@@ -401,7 +396,7 @@ TEST_F(UndoTrust, ForceNeverStrandsAPlayerTheGameMovedAboardSinceTheRun) {
     restore(later);
     const Outcome o = undo(files, "j", {.force = force});
     EXPECT_EQ(o.exitStatus, 2);
-    EXPECT_NE(o.err.find("player 3 names ship 3, which this undo would take back"), std::string::npos) << o.err;
+    EXPECT_THAT(o.err, HasSubstr("player 3 names ship 3, which this undo would take back")) << o.err;
     EXPECT_TRUE(same(now(), later));
   }
 }
@@ -460,7 +455,7 @@ TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
     files.put("j", broken);
     const Outcome o = undo(files, "j");
     EXPECT_EQ(o.exitStatus, 2);
-    EXPECT_NE(o.err.find("the undo journal j is damaged"), std::string::npos) << o.err;
+    EXPECT_THAT(o.err, HasSubstr("the undo journal j is damaged")) << o.err;
     EXPECT_TRUE(same(takeGame(files), repaired));
   }
 }

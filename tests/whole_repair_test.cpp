@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <gmock/gmock.h>
+
 #include "faulty_files.h"
 #include "games.h"
 #include "platform/signals.h"
@@ -23,6 +25,8 @@
 
 namespace gx::testing {
 namespace {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using fixture::Player;
 using fixture::Ship;
@@ -44,7 +48,7 @@ TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
             "not offered\n"
             "gxshpfix: 2 repairs were not offered: data files they write can only be read\n");
   EXPECT_EQ(result.keysUsed, 0u);
-  EXPECT_NE(result.out.find("*** Cannot fix: GXUSER.DAT cannot be written ***"), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, HasSubstr("*** Cannot fix: GXUSER.DAT cannot be written ***")) << result.out;
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);
 }
@@ -74,7 +78,7 @@ TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack)
             "gxshpfix: cannot write the undo journal fix.undo: No space left on device; the new ship 2 was taken "
             "back\ngxshpfix: the undo journal fix.undo gets no end mark, as a part of it could not be written; the "
             "undo takes it for one cut off\n");
-  EXPECT_EQ(result.out.find("Created ship"), std::string::npos);
+  EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
   EXPECT_EQ(shipFile(), game.shipFile);
   EXPECT_EQ(playerFile(), game.playerFile);
 }
@@ -200,7 +204,7 @@ TEST_F(WholeRepairTest, AFreeRecordFilledWhileItsJournalEntryIsMadeDurableIsPass
   const RunResult result = runInProcess(files, options);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "gxshpfix: ship 2 was taken by another writer since the scan; looking further\n");
-  EXPECT_NE(result.out.find(") in record 3 "), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, HasSubstr(") in record 3 ")) << result.out;
   EXPECT_EQ(fixture::recordOf(shipFile(), 2, 156), theirs);
   const RunResult undone = undoInProcess(files, journalDir, "fix.undo");
   ASSERT_EQ(undone.exitStatus, 0) << undone.err;
@@ -255,8 +259,7 @@ TEST(StandardStreams, OnADataFileTheRunRefusesAndWritesNothing) {
     EXPECT_EQ(now.shipFile, before.shipFile);
     EXPECT_EQ(now.playerFile, before.playerFile);
     const fixture::Bytes said = fixture::readFile(dir.file(c.message));
-    EXPECT_NE(std::string(said.begin(), said.end()).find(std::string("is the data file ") + c.file),
-              std::string::npos);
+    EXPECT_THAT(std::string(said.begin(), said.end()), HasSubstr(std::string("is the data file ") + c.file));
   }
 }
 
@@ -277,8 +280,7 @@ TEST(StandardStreams, OnADataFileTheUndoRefusesAndWritesNothing) {
     EXPECT_EQ(now.shipFile, repaired.shipFile);
     EXPECT_EQ(now.playerFile, repaired.playerFile);
     const fixture::Bytes err = fixture::readFile(dir.file("err"));
-    EXPECT_NE(std::string(err.begin(), err.end()).find(std::string("standard output is the data file ") + file),
-              std::string::npos);
+    EXPECT_THAT(std::string(err.begin(), err.end()), HasSubstr(std::string("standard output is the data file ") + file));
   }
 }
 
@@ -347,8 +349,8 @@ TEST(NoValgrindSignalHold, ASignalDuringTheWritesEndsTheRunOnlyOnceTheRepairIsRe
     run.wait();
     const fixture::Bytes out = fixture::readFile(dir.file("out"));
     const std::string text(out.begin(), out.end());
-    EXPECT_NE(text.find("Created ship 'GX Bug Fix #1'"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Bo a new ship"), std::string::npos) << "the signal ended the run right after the report";
+    EXPECT_THAT(text, HasSubstr("Created ship 'GX Bug Fix #1'")) << text;
+    EXPECT_THAT(text, Not(HasSubstr("Bo a new ship"))) << "the signal ended the run right after the report";
     EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT"))[1 * 1426 + 1418], 2) << "Ann aboard her new ship 2";
   }
 }
