@@ -204,7 +204,7 @@ std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead
   // The run's command line and the undo's, as the program parses them; the
   // journal and the data files are the folder's own (-C names only it).
   std::string refused;
-  const auto commandLine = [&](const char* file) {
+  const auto commandLine = [&](const char* file, Options::Action action) {
     std::vector<std::string> words = {"gxshpfix"};
     std::istringstream text(readText(folder / file));
     for (std::string word; text >> word;) words.push_back(word);
@@ -216,34 +216,35 @@ std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead
       refused = "case " + name + ": " + file + ": " + options.error;
     } else if (options.directory && *options.directory != ".") {
       refused = "case " + name + ": " + file + ": -C names another folder than the case's own";
+    } else if (options.action != action) {
+      refused = "case " + name + ": " + file + ": not " +
+                (action == Options::Action::kRun ? "a repair's" : "an undo's") + " command line";
     }
-    return options;
+    return words;
   };
-  const Options run = commandLine("args");
+  const std::vector<std::string> run = commandLine("args", Options::Action::kRun);
   const bool undone = fs::exists(folder / "undo");
-  const Options undo = undone ? commandLine("undo") : Options{};
+  const std::vector<std::string> undo = undone ? commandLine("undo", Options::Action::kUndo)
+                                               : std::vector<std::string>{};
   if (!refused.empty()) return refused;
-  if (run.action != Options::Action::kRun) return "case " + name + ": args: not a repair's command line";
-  if (undone && undo.action != Options::Action::kUndo) return "case " + name + ": undo: not an undo's command line";
+  // Each run is the program's own, through main's entry point.
   MemoryFileSystem files;
   putGame(files, game);
   RunOptions options;
   options.keys = readText(folder / "keys");
-  options.settings = runSettingsOf(run, &files);
   options.settings.readAhead = readAhead;
-  const RunResult result = runInProcess(files, options);
+  const RunResult result = runProgramInProcess(files, run, options);
   std::string out = result.out + "Exit status is " + std::to_string(result.exitStatus) + "\n";
   std::string err = result.err;
   if (undone) {
-    const RunResult back = undoInProcess(files, files, *undo.undoFile, undoSettingsOf(undo));
+    const RunResult back = runProgramInProcess(files, undo, options);
     out += "--- the undo ---\n" + back.out + "Exit status is " + std::to_string(back.exitStatus) + "\n";
     err += back.err;
   }
   // The second run, on the files as the first left them: a check.
   RunOptions check;
-  check.settings.checkOnly = true;
   check.settings.readAhead = readAhead;
-  const RunResult second = runInProcess(files, check);
+  const RunResult second = runProgramInProcess(files, {"gxshpfix", "-n"}, check);
   const std::string out2 = second.out + "Exit status is " + std::to_string(second.exitStatus) + "\n";
   const std::string changes =
       describeChanges("GXCORP.DAT", "corporation", kCorpFields, CorpRecord::kLength, game.corpFile,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "program_host.h"
 #include "repair/repair_run.h"
 
 namespace gx::testing {
@@ -46,6 +47,52 @@ RunResult runInProcess(const std::string& dir, const RunOptions& options) {
   std::unique_ptr<FileSystem> files = openDirectory(dir, &error);
   if (!files) throw std::runtime_error("cannot open " + dir);
   return runInProcess(*files, options);
+}
+
+namespace {
+class MemoryHost : public ProgramHost {
+ public:
+  MemoryHost(FileSystem& files, const RunOptions& options)
+      : bytes_(options.keys), files_(files), keys_(bytes_), clock_(options.clock), random_(options.random),
+        readAhead_(options.settings.readAhead) {}
+  Console& console() override { return console_; }
+  void showNamesAs(NameView) override {}  // never asked: no terminal, a UTF-8 locale
+  bool isTerminal(int) override { return false; }
+  bool isPipe(int) override { return false; }
+  bool localeIsUtf8() override { return true; }
+  std::unique_ptr<FileSystem> openDirectory(const std::string&, int*) override {
+    return std::make_unique<FileSystemWrapper>(files_);
+  }
+  KeyReader& keys(bool) override { return keys_; }
+  Clock& clock() override { return clock_; }
+  Random& random() override { return random_; }
+  std::size_t readAhead() const override { return readAhead_; }
+  CaptureConsole console_;
+  ScriptedBytes bytes_;
+
+ private:
+  FileSystem& files_;
+  KeyReader keys_;
+  FixedClock clock_;
+  ListedRandom random_;
+  std::size_t readAhead_;
+};
+}  // namespace
+
+RunResult runProgramInProcess(FileSystem& files, const std::vector<std::string>& words, const RunOptions& options) {
+  MemoryHost host(files, options);
+  std::vector<std::string> copies = words;
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  RunResult result;
+  result.exitStatus = runProgram(static_cast<int>(copies.size()), argv.data(), host);
+  static_cast<void>(host.console_.flush());
+  result.out = host.console_.out;
+  result.err = host.console_.err;
+  result.bells = static_cast<int>(std::count(result.err.begin(), result.err.end(), '\a'));
+  result.keysUsed = host.bytes_.used();
+  return result;
 }
 
 }  // namespace gx::testing

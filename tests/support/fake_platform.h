@@ -109,5 +109,11 @@ RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::
                         UndoSettings settings = {});
 // The same on the data files in the directory dir.
 RunResult runInProcess(const std::string& dir, const RunOptions& options);
+// The whole program in-process, through the entry point main uses, with the
+// command line words (the program's name first): every directory it opens
+// is files, the keys, clock and random numbers are options', and so is the
+// read-ahead size (settings.readAhead); standard input, output and error are
+// no terminal, the locale UTF-8.
+RunResult runProgramInProcess(FileSystem& files, const std::vector<std::string>& words, const RunOptions& options);
 
 }  // namespace gx::testing
