@@ -73,37 +73,44 @@ void DataFile::readAhead(std::int32_t n, std::span<std::uint8_t> buffer) {
     readRecord(n, buffer);
     return;
   }
-  if (int error = block_.read(*file_, recordOffset(n, recordLength_), buffer); error != 0) fail("read", n, error);
+  std::ranges::copy(viewAheadBytes(n), buffer.begin());
 }
 
-int ReadAheadBlock::read(RandomFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+std::span<const std::uint8_t> DataFile::viewAheadBytes(std::int32_t n) {
+  assert(n >= 0);
+  if (block_.limit() < recordLength_) {
+    single_.resize(recordLength_);
+    readRecord(n, single_);
+    return single_;
+  }
+  std::span<const std::uint8_t> record;
+  if (int error = block_.view(*file_, recordOffset(n, recordLength_), &record); error != 0) fail("read", n, error);
+  return record;
+}
+
+int ReadAheadBlock::view(RandomFile& file, std::uint64_t offset, std::span<const std::uint8_t>* record) {
   const std::uint64_t end = start_ + filled_;
   const bool inBlock = filled_ > 0 || atEnd_;
-  if (inBlock && offset >= start_ && (offset + recordLength_ <= end || atEnd_)) {
-    // Within the block, or past the end of the file where the block found it.
-    const std::size_t at = static_cast<std::size_t>(std::min(offset, end) - start_);
-    const std::size_t have = std::min(recordLength_, filled_ - at);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), have, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
-    return 0;
+  if (!inBlock || offset < start_ || (offset + recordLength_ > end && !atEnd_)) {
+    // Reading on from the block doubles the window; a read elsewhere starts
+    // it again at one record.
+    const bool onward = inBlock && offset >= start_ && offset <= end;
+    window_ = onward ? std::min(2 * window_, limit_) : recordLength_;
+    // Whole records, so that the next block begins where this one ends.
+    const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
+    bytes_.resize(size + recordLength_);
+    std::size_t got = 0;
+    filled_ = 0;
+    atEnd_ = false;
+    if (int error = file.readAt(offset, std::span<std::uint8_t>(bytes_).first(size), &got); error != 0) return error;
+    start_ = offset;
+    filled_ = got;
+    atEnd_ = got < size;
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.end(), std::uint8_t{0});
   }
-  // Reading on from the block doubles the window; a read elsewhere starts
-  // it again at one record.
-  const bool onward = inBlock && offset >= start_ && offset <= end;
-  window_ = onward ? std::min(2 * window_, limit_) : recordLength_;
-  // Whole records, so that the next block begins where this one ends.
-  const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
-  bytes_.resize(size);
-  std::size_t got = 0;
-  filled_ = 0;
-  atEnd_ = false;
-  if (int error = file.readAt(offset, bytes_, &got); error != 0) return error;
-  start_ = offset;
-  filled_ = got;
-  atEnd_ = got < size;
-  const std::size_t have = std::min(recordLength_, got);
-  std::copy_n(bytes_.begin(), have, buffer.begin());
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(have), buffer.end(), std::uint8_t{0});
+  // Within the block, or past the end of the file where the block found it.
+  const std::size_t at = offset >= start_ + filled_ ? filled_ : static_cast<std::size_t>(offset - start_);
+  *record = std::span<const std::uint8_t>(bytes_).subspan(at, recordLength_);
   return 0;
 }
 

@@ -64,10 +64,11 @@ struct RecordField {
 class ReadAheadBlock {
  public:
   explicit ReadAheadBlock(std::size_t recordLength) : recordLength_(recordLength) {}
-  // Fills buffer (one record) with the record at offset, NUL past the end of
-  // the file, from the block or from a new block read from file; 0 or the
-  // read's error. REQUIRES: limit() is a record or more.
-  int read(RandomFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // Points record at the record at offset where it lies in the block (NUL
+  // past the end of the file), reading a new block from file when the block
+  // does not hold it; 0 or the read's error. Good until the next view.
+  // REQUIRES: limit() is a record or more.
+  int view(RandomFile& file, std::uint64_t offset, std::span<const std::uint8_t>* record);
   // The next read reads the file again.
   void drop() {
     filled_ = 0;
@@ -80,8 +81,8 @@ class ReadAheadBlock {
 
  private:
   std::size_t recordLength_;
-  // The file's bytes from start_ on, as read then; atEnd_ when the file
-  // ended within them.
+  // The file's bytes from start_ on, as read then, and a record's worth of
+  // NUL bytes after them; atEnd_ when the file ended within them.
   std::vector<std::uint8_t> bytes_;
   std::uint64_t start_ = 0;
   std::size_t filled_ = 0;
@@ -113,6 +114,13 @@ class DataFile {
   // read on from the last, up to the limit. A read elsewhere starts small
   // again. Its bytes may be as old as the block.
   void readAhead(std::int32_t n, std::span<std::uint8_t> buffer);
+  // Number n as readAhead reads it, where it lies in the block, without a
+  // copy: good until the next read of this file. View is the record's view
+  // type (ShipView, PlayerView).
+  template <typename View>
+  View viewAhead(std::int32_t n) {
+    return View(std::span<const std::uint8_t, View::kLength>(viewAheadBytes(n).data(), View::kLength));
+  }
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }
@@ -213,6 +221,8 @@ class DataFile {
 
  private:
   [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
+  // Number n's bytes for viewAhead. REQUIRES: a record long.
+  std::span<const std::uint8_t> viewAheadBytes(std::int32_t n);
   std::string failureText(const char* action, std::int32_t n, int error) const;
   // The runs of bytes [begin, end) of a record that a write makes.
   using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -240,6 +250,8 @@ class DataFile {
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
   ReadAheadBlock block_;
+  // The record viewAhead reads on its own when nothing is read ahead.
+  std::vector<std::uint8_t> single_;
   // While a failed write is taken back: a take-back that fails is not taken
   // back in turn.
   bool takingBack_ = false;

@@ -6,9 +6,13 @@
 
 namespace gx {
 
-// A ship of GXSHIP.DAT (156 bytes).
-class ShipRecord : public RecordBytes<156> {
+// The fields of a ship of GXSHIP.DAT (156 bytes), over the bytes that Bytes
+// holds (a record of its own) or views (a record where it lies).
+template <typename Bytes>
+class ShipFields : public Bytes {
  public:
+  using Bytes::Bytes;
+
   static constexpr std::size_t kName = 0;
   static constexpr std::size_t kAuxBlockA = 42;   // 4 bytes
   static constexpr std::size_t kBuiltStamp = 46;  // counted text of 30
@@ -27,21 +31,35 @@ class ShipRecord : public RecordBytes<156> {
   static constexpr std::size_t kAuxBlockC = 142;  // 2 bytes
   static constexpr std::size_t kAuxBlockD = 144;  // 12 bytes
 
-  std::span<const std::uint8_t> name() const { return field(kName, kNameWidth); }
+  std::span<const std::uint8_t> name() const { return this->field(kName, kNameWidth); }
+  std::span<const std::uint8_t> builtStamp() const { return this->field(kBuiltStamp, kBuiltStampWidth); }
+  std::uint8_t inUse() const { return this->u8(kInUse); }
+  std::uint32_t specLongA() const { return this->u32(kSpecLongA); }
+  std::uint32_t specLongB() const { return this->u32(kSpecLongB); }
+  std::uint8_t specByteA() const { return this->u8(kSpecByteA); }
+  std::uint8_t specByteB() const { return this->u8(kSpecByteB); }
+  std::uint16_t sector() const { return this->u16(kSector); }
+  std::int16_t owner() const { return this->i16(kOwner); }
+  std::uint8_t classCode() const { return this->u8(kClassCode); }
+  std::uint8_t makerCode() const { return this->u8(kMakerCode); }
+
+  // Derived states.
+  bool isEmpty() const { return this->u8(kName) == 0; }
+  bool isFree() const { return isEmpty() || inUse() == 0; }
+  bool countsAsDeleted() const { return sector() == 0; }
+  bool isPrivatelyOwned() const { return owner() > 0; }
+  bool isCorporateOwned() const { return owner() < 0; }
+};
+
+// A ship record of its own.
+class ShipRecord : public ShipFields<RecordBytes<156>> {
+ public:
+  using ShipFields::ShipFields;
+
   void setName(std::string_view text);
-  std::span<const std::uint8_t> builtStamp() const { return field(kBuiltStamp, kBuiltStampWidth); }
-  std::uint8_t inUse() const { return u8(kInUse); }
   void setInUse(std::uint8_t value) { setU8(kInUse, value); }
-  std::uint32_t specLongA() const { return u32(kSpecLongA); }
-  std::uint32_t specLongB() const { return u32(kSpecLongB); }
-  std::uint8_t specByteA() const { return u8(kSpecByteA); }
-  std::uint8_t specByteB() const { return u8(kSpecByteB); }
-  std::uint16_t sector() const { return u16(kSector); }
   void setSector(std::uint16_t value) { setU16(kSector, value); }
-  std::int16_t owner() const { return i16(kOwner); }
   void setOwner(std::int16_t value) { setI16(kOwner, value); }
-  std::uint8_t classCode() const { return u8(kClassCode); }
-  std::uint8_t makerCode() const { return u8(kMakerCode); }
   void setMakerCode(std::uint8_t value) { setU8(kMakerCode, value); }
 
   // A new ship: every byte from AuxBlockA on gets the value of a standard
@@ -56,13 +74,9 @@ class ShipRecord : public RecordBytes<156> {
     std::uint8_t specByteB;
   };
   void makeStandardShip(const Template& shipTemplate, std::span<const std::uint8_t> stamp);
-
-  // Derived states.
-  bool isEmpty() const { return u8(kName) == 0; }
-  bool isFree() const { return isEmpty() || inUse() == 0; }
-  bool countsAsDeleted() const { return sector() == 0; }
-  bool isPrivatelyOwned() const { return owner() > 0; }
-  bool isCorporateOwned() const { return owner() < 0; }
 };
+
+// A ship where it lies, in a block read ahead.
+using ShipView = ShipFields<RecordView<156>>;
 
 }  // namespace gx
