@@ -95,23 +95,36 @@ int ReadAheadBlock::view(RandomFile& file, std::uint64_t offset, std::span<const
     // Reading on from the block doubles the window; a read elsewhere starts
     // it again at one record.
     const bool onward = inBlock && offset >= start_ && offset <= end;
-    window_ = onward ? std::min(2 * window_, limit_) : recordLength_;
-    // Whole records, so that the next block begins where this one ends.
-    const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
-    bytes_.resize(size + recordLength_);
-    std::size_t got = 0;
-    filled_ = 0;
-    atEnd_ = false;
-    if (int error = file.readAt(offset, std::span<std::uint8_t>(bytes_).first(size), &got); error != 0) return error;
-    start_ = offset;
-    filled_ = got;
-    atEnd_ = got < size;
-    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.end(), std::uint8_t{0});
+    if (int error = fill(file, offset, onward ? 2 * window_ : recordLength_); error != 0) return error;
   }
   // Within the block, or past the end of the file where the block found it.
   const std::size_t at = offset >= start_ + filled_ ? filled_ : static_cast<std::size_t>(offset - start_);
   *record = std::span<const std::uint8_t>(bytes_).subspan(at, recordLength_);
   return 0;
+}
+
+int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t window) {
+  window_ = std::min(window, limit_);
+  // Whole records, so that the next block begins where this one ends.
+  const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
+  bytes_.resize(size + recordLength_);
+  std::size_t got = 0;
+  filled_ = 0;
+  atEnd_ = false;
+  if (int error = file.readAt(offset, std::span<std::uint8_t>(bytes_).first(size), &got); error != 0) return error;
+  start_ = offset;
+  filled_ = got;
+  atEnd_ = got < size;
+  std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.end(), std::uint8_t{0});
+  return 0;
+}
+
+void DataFile::readFresh(std::int32_t first, std::int32_t last) {
+  assert(first >= 0 && last >= first);
+  if (block_.limit() < recordLength_) return;
+  const std::uint64_t records = static_cast<std::uint64_t>(last - first) + 1;
+  const std::size_t window = records * recordLength_ < block_.limit() ? records * recordLength_ : block_.limit();
+  if (int error = block_.fill(*file_, recordOffset(first, recordLength_), window); error != 0) fail("read", first, error);
 }
 
 void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {

@@ -69,6 +69,9 @@ class ReadAheadBlock {
   // does not hold it; 0 or the read's error. Good until the next view.
   // REQUIRES: limit() is a record or more.
   int view(RandomFile& file, std::uint64_t offset, std::span<const std::uint8_t>* record);
+  // Reads a new block from offset on, of window bytes (whole records, one
+  // at least, the limit at most); 0 or the read's error.
+  int fill(RandomFile& file, std::uint64_t offset, std::size_t window);
   // The next read reads the file again.
   void drop() {
     filled_ = 0;
@@ -121,6 +124,10 @@ class DataFile {
   View viewAhead(std::int32_t n) {
     return View(std::span<const std::uint8_t, View::kLength>(viewAheadBytes(n).data(), View::kLength));
   }
+  // Reads numbers first to last anew, in one read of the span they cover
+  // (as far as the block's limit), for readAhead and viewAhead to serve:
+  // records on which the next moments decide, read at this one.
+  void readFresh(std::int32_t first, std::int32_t last);
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }

@@ -20,8 +20,14 @@ namespace gx {
 // new ship of his own. The ship in hand itself is never written: its active
 // occupants keep its number from being free.
 void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
+  // Each occupant is judged on his record as it is now: those up to the
+  // next question come from one read of the records they span, made now,
+  // and after each key (which drops the block) from a new one.
+  bool fresh = false;
   for (const std::int32_t p : activeOccupants) {
-    const PlayerInHand now = readPlayerStatus(p);
+    if (!fresh) playerFile_.readFresh(p, activeOccupants.back());
+    fresh = true;
+    const PlayerInHand now = readPlayerStatusAhead(playerFile_, p);
     const PlayerRecord& player = now.record;
 
     const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
@@ -46,6 +52,7 @@ void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<co
     printLine();
     ReportLine(console_).text("Do you want to give ").name(player.name()).text(" a new ship? (Y/N) ").send();
     const char key = readChoice("YN");
+    fresh = checkOnly_;  // a key read dropped the block
     echoAnswer(key);
     if (key == 'Y') giveNewShip(i, p, shipNumber);
   }

@@ -23,18 +23,12 @@ void checkListable(std::int32_t n, Subject&& subject) {
 
 namespace {
 
-void judgeStatus(PlayerInHand& player) {
-  player.status.empty = player.record.isEmpty();
-  player.status.deleted = player.record.isDeleted();
-  player.status.shipDestroyed = player.record.isShipDestroyed();
-}
-
 }  // namespace
 
 PlayerInHand playerInHand(const PlayerRecord& record) {
   PlayerInHand player(PlayerRecord::ToBeRead{});
   player.record = record;
-  judgeStatus(player);
+  player.status = statusOf(record);
   return player;
 }
 
@@ -51,7 +45,7 @@ PlayerInHand readStatus(DataFile& players, std::int32_t p, bool ahead) {
   } else {
     players.readRecord(p, player.record.bytes());
   }
-  judgeStatus(player);
+  player.status = statusOf(player.record);
   return player;
 }
 
@@ -63,12 +57,11 @@ PlayerInHand readPlayerStatusAhead(DataFile& players, std::int32_t p) { return r
 
 ShipScan scanShips(DataFile& ships, GameCounts counts) {
   const std::int32_t n = counts.ships;
-  ShipScan scan{counts, OccupancyLists(n), FreeShips(n), std::vector<bool>(static_cast<std::size_t>(n) + 1, true)};
-  ShipRecord ship;
+  ShipScan scan{counts, OccupancyLists(n), FreeShips(n), std::vector<ShipAtScan>(static_cast<std::size_t>(n) + 1)};
   for (std::int32_t i = 1; i <= n; ++i) {
-    ships.readAhead(i, ship.bytes());
+    const ShipView ship = ships.viewAhead<ShipView>(i);
     if (!ship.isEmpty()) {
-      scan.emptyAtScan[static_cast<std::size_t>(i)] = false;
+      scan.ships[static_cast<std::size_t>(i)] = {false, ship.countsAsDeleted(), ship.isPrivatelyOwned()};
       checkListable(ship.owner(), [&] {
         return "ship " + numberText(i) + " of " + ships.name() + " (at byte " +
                std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
@@ -85,18 +78,21 @@ ShipScan scanShips(DataFile& ships, GameCounts counts) {
 }
 
 GameScan scanPlayers(DataFile& players, ShipScan ships) {
-  GameScan scan{ships.counts, std::move(ships.occupancy), std::move(ships.freeShips), {}};
+  GameScan scan{ships.counts, std::move(ships.occupancy), std::move(ships.freeShips), {}, std::move(ships.ships),
+                std::vector<PlayerStatus>(static_cast<std::size_t>(ships.counts.players) + 1)};
   const std::int32_t shipCount = scan.counts.ships;
   for (std::int32_t p = 1; p <= scan.counts.players; ++p) {
-    const PlayerInHand player = readPlayerStatusAhead(players, p);
+    const PlayerView player = players.viewAhead<PlayerView>(p);
+    const PlayerStatus status = statusOf(player);
+    scan.players[static_cast<std::size_t>(p)] = status;
     // An empty record holds no player, whatever ship number its bytes hold;
     // a player whose ship was destroyed is aboard nothing.
-    if (player.record.isEmpty() || player.status.shipDestroyed) continue;
-    const std::int32_t s = player.record.shipNumber();
+    if (status.empty || status.shipDestroyed) continue;
+    const std::int32_t s = player.shipNumber();
     // Ship number 0 means no ship. An active player aboard a number that
     // holds no ship (past the ships visited, or an empty record) is lost to
     // the search: he is reported after it.
-    if (s != 0 && player.status.isActive() && (s > shipCount || ships.emptyAtScan[static_cast<std::size_t>(s)])) {
+    if (s != 0 && status.isActive() && (s > shipCount || scan.ships[static_cast<std::size_t>(s)].empty)) {
       scan.aboardNoShip.push_back(p);
     }
     // A number beyond the ship file names no ship that the search visits.
@@ -109,7 +105,7 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
     scan.occupancy.addPlayer(s, p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
-    if (player.status.isActive()) scan.freeShips.take(s);
+    if (status.isActive()) scan.freeShips.take(s);
   }
   scan.occupancy.seal();
   return scan;

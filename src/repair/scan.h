@@ -19,10 +19,24 @@ struct GameCounts {
 // Whether a player counts aboard a ship. Player number 0, and an empty
 // record, hold no player, and no player there is active.
 struct PlayerStatus {
-  bool empty = true;
-  bool deleted = false;
-  bool shipDestroyed = false;
+  bool empty : 1 = true;
+  bool deleted : 1 = false;
+  bool shipDestroyed : 1 = false;
   bool isActive() const { return !empty && !deleted && !shipDestroyed; }
+};
+
+// The status of the player in a record or a view of one.
+template <typename Player>
+PlayerStatus statusOf(const Player& player) {
+  return {player.isEmpty(), player.isDeleted(), player.isShipDestroyed()};
+}
+
+// What the ship scan saw of a ship: what the search's first look judges it
+// on.
+struct ShipAtScan {
+  bool empty : 1 = true;
+  bool countsAsDeleted : 1 = false;
+  bool privatelyOwned : 1 = false;
 };
 
 // A player's record as read, with his status.
@@ -45,8 +59,8 @@ struct ShipScan {
   GameCounts counts;
   OccupancyLists occupancy;
   FreeShips freeShips;
-  // Per ship number 0..counts.ships: its record was empty.
-  std::vector<bool> emptyAtScan;
+  // Per ship number 0..counts.ships.
+  std::vector<ShipAtScan> ships;
 };
 
 // What both scans found, for the search.
@@ -57,6 +71,10 @@ struct GameScan {
   // The active players whose ship number named no ship at the scan, in
   // increasing number: past the ships visited, or an empty record.
   std::vector<std::int32_t> aboardNoShip;
+  // What the scans saw: per ship number 0..counts.ships, and per player
+  // number 0..counts.players his status.
+  std::vector<ShipAtScan> ships;
+  std::vector<PlayerStatus> players;
 };
 
 // Reads ships 1 to counts.ships: each ship's owner, and the free records.

@@ -36,23 +36,52 @@ void Search::searchProblems() {
   for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) judgeShip(i);
 }
 
+namespace {
+
+// The problems of a ship, decided once, before anything is printed or
+// repaired.
+struct ShipProblems {
+  bool notOccupiedByOwner = false;
+  bool crowded = false;
+  bool deletedWithPlayer = false;
+  bool any() const { return notOccupiedByOwner || crowded || deletedWithPlayer; }
+};
+
+ShipProblems problemsOf(bool countsAsDeleted, bool privatelyOwned, OccupancyList list, std::size_t activeOccupants) {
+  return {!countsAsDeleted && privatelyOwned && list.size() == 2 && list[0] != list[1], activeOccupants > 1,
+          countsAsDeleted && activeOccupants > 0};
+}
+
+}  // namespace
+
+bool Search::problemAtScan(std::int32_t i) const {
+  const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
+  if (ship.empty) return false;
+  const OccupancyList list = scan_.occupancy[i];
+  std::size_t active = 0;
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    if (scan_.players[static_cast<std::size_t>(list[k])].isActive()) ++active;
+  }
+  return problemsOf(ship.countsAsDeleted, ship.privatelyOwned, list, active).any();
+}
+
 void Search::judgeShip(std::int32_t i) {
   // A ship this run built is consistent by construction: its owner is the
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
   if (scan_.freeShips.builtThisRun(i)) return;
+  // Until the first key the scans' look at the files is as good as a new
+  // one: only a ship they found a problem with is looked at again. After it,
+  // which may have waited minutes while the game went on, every ship is.
+  if (!keyRead_ && !problemAtScan(i)) return;
   // Read ahead: what is decided on is read again right before its write.
-  ShipRecord ship;
-  shipFile_.readAhead(i, ship.bytes());
-  if (ship.isEmpty()) return;
+  const ShipView view = shipFile_.viewAhead<ShipView>(i);
+  if (view.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
   const OccupancyList list = scan_.occupancy[i];
 
-  // All three problems are decided here, once, before anything is printed or repaired.
-  const bool notOccupiedByOwner =
-      !ship.countsAsDeleted() && ship.isPrivatelyOwned() && list.size() == 2 && list[0] != list[1];
   // The active occupants, in increasing number; the few that most ships
   // have are kept on the stack.
   std::array<std::int32_t, 8> few;
@@ -62,24 +91,24 @@ void Search::judgeShip(std::int32_t i) {
   std::int32_t* const active = occupants > few.size() ? many.data() : few.data();
   std::size_t activeCount = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (readPlayerStatusAhead(playerFile_, list[k]).status.isActive()) active[activeCount++] = list[k];
+    if (statusOf(playerFile_.viewAhead<PlayerView>(list[k])).isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
-  const bool crowded = activeOccupantList.size() > 1;
-  const bool deletedWithPlayer = ship.countsAsDeleted() && !activeOccupantList.empty();
-  if (!notOccupiedByOwner && !crowded && !deletedWithPlayer) return;
+  const ShipProblems problems = problemsOf(view.countsAsDeleted(), view.isPrivatelyOwned(), list, activeCount);
+  if (!problems.any()) return;
 
+  const ShipRecord ship(view.bytes());
   printReport(i, ship, list);
-  if (notOccupiedByOwner) {
+  if (problems.notOccupiedByOwner) {
     printLine(kErrorNotOwner);
     ++tally_.problems;
   }
-  if (crowded) {
+  if (problems.crowded) {
     printLine(kErrorCrowded);
     ++tally_.problems;
     fixCrowdedShip(i, ship, activeOccupantList);
   }
-  if (deletedWithPlayer) {
+  if (problems.deletedWithPlayer) {
     printLine(kErrorDeleted);
     ++tally_.problems;
     offerUndelete(i, ship);
@@ -131,8 +160,8 @@ void Search::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
       line.text("No one").end();
       break;
     case OwnerKind::kPlayer: {
-      const PlayerInHand player = readPlayerStatusAhead(playerFile_, c);
-      printPlayerLine(line, c, player.record, player.status);
+      const PlayerView player = playerFile_.viewAhead<PlayerView>(c);
+      printPlayerLine(line, c, player.name(), player.sector(), statusOf(player));
       break;
     }
     case OwnerKind::kCorporation: {
@@ -149,13 +178,14 @@ void Search::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
   }
 }
 
-void Search::printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status) {
-  line.name(player.name()).text(" (#").number(p).text(") ");
+void Search::printPlayerLine(ReportLine& line, std::int32_t p, std::span<const std::uint8_t> name,
+                             std::uint16_t sector, PlayerStatus status) {
+  line.name(name).text(" (#").number(p).text(") ");
   if (status.deleted) line.text("<<DELETED>> ");
   if (status.shipDestroyed) {
     line.text("<<SHIP DESTROYED>> ");
   } else {
-    line.text("in sector ").number(player.sector()).text(" ");
+    line.text("in sector ").number(sector).text(" ");
   }
   line.end();
 }
@@ -261,6 +291,7 @@ char Search::readChoice(std::string_view allowed) {
   // A check-only run answers every question N, and so never reaches the menu.
   if (checkOnly_) return 'N';
   const char key = gx::readChoice(allowed, platform_.keys, console_);
+  keyRead_ = true;
   // The game goes on while a question waits: nothing read ahead before it
   // is read after it.
   for (DataFile* file : {&corpFile_, &shipFile_, &playerFile_}) file->dropBlock();

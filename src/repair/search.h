@@ -58,10 +58,13 @@ class Search {
  private:
   // search.cpp
   void judgeShip(std::int32_t i);
+  // Whether the scans found ship i with a problem.
+  bool problemAtScan(std::int32_t i) const;
   void printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list);
   // The rest of the line begun in line, for owner or occupant c, and its end.
   void printOwnerOrOccupant(ReportLine& line, std::int32_t c);
-  void printPlayerLine(ReportLine& line, std::int32_t p, const PlayerRecord& player, PlayerStatus status);
+  void printPlayerLine(ReportLine& line, std::int32_t p, std::span<const std::uint8_t> name, std::uint16_t sector,
+                       PlayerStatus status);
   // Undeletes ship i (as reported) on the operator's Y; it is then no
   // longer free.
   void offerUndelete(std::int32_t i, ShipRecord ship);
@@ -131,6 +134,8 @@ class Search {
   GameScan scan_;
   SearchTally tally_;
   std::int32_t newShipCounter_ = 0;
+  // A question has read its key: the scans' look is old.
+  bool keyRead_ = false;
 };
 
 }  // namespace gx
