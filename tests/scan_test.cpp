@@ -1,5 +1,12 @@
-// The scans stop at a number that no occupancy list can show.
+// The scans stop at a number that no occupancy list can show, and read each
+// data file once.
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "faulty_files.h"
 #include "transcript.h"
 
 namespace gx::testing {
@@ -45,6 +52,42 @@ TEST_F(ScanTest, NumbersThatDoNotFitAListFieldStopTheRunBeforeAnyWrite) {
   game.add(Ship{.number = 1, .name = "Low", .owner = -999, .sector = 5});
   game.add(Ship{.number = 2, .name = "High", .owner = 9999, .sector = 5});
   EXPECT_EQ(run().exitStatus, 0);
+}
+
+// Until the first key the search judges on what the scans read: a game with
+// nothing to report has each data file's bytes read once, in reads that tile
+// it from number 1 on (the first record, number 0, holds no one), whatever
+// the read-ahead size.
+TEST_F(ScanTest, NothingToReportReadsEachDataFileOnce) {
+  game.shipRecords(400).playerRecords(300);
+  for (int n = 1; n <= 300; ++n) {
+    game.add(Ship{.number = n, .name = "Own", .owner = static_cast<std::int16_t>(n), .sector = 7});
+    game.add(Player{.number = n, .name = "Pilot", .sector = 7, .ship = static_cast<std::uint16_t>(n)});
+  }
+  putGame(files, game);
+  for (const std::size_t readAhead : {kReadAhead, std::size_t{4096}, std::size_t{0}}) {
+    SCOPED_TRACE("read-ahead " + std::to_string(readAhead));
+    FaultyFileSystem counted(files, 0, 0);
+    RunOptions options;
+    options.settings.readAhead = readAhead;
+    const RunResult result = runInProcess(counted, options);
+    ASSERT_EQ(result.out, transcript(kNoProblems));
+    std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>> reads;
+    for (const FaultyFileSystem::Operation& op : counted.operations()) {
+      if (op.kind == "read" && op.length > 0) reads[op.file].emplace_back(op.offset, op.offset + op.length);
+    }
+    for (const auto& [name, length] : {std::pair{"GXSHIP.DAT", ShipRecord::kLength},
+                                       std::pair{"GXUSER.DAT", PlayerRecord::kLength}}) {
+      std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans = reads[name];
+      std::ranges::sort(spans);
+      std::uint64_t covered = length;
+      for (const auto& [from, to] : spans) {
+        EXPECT_EQ(from, covered) << name << ": a byte read twice, or never";
+        covered = to;
+      }
+      EXPECT_EQ(covered, files.get(name).size()) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ class FaultyFile : public RandomFileWrapper {
       *got = 0;
       return error;
     }
-    return RandomFileWrapper::readAt(offset, buffer, got);
+    const int error = RandomFileWrapper::readAt(offset, buffer, got);
+    counter_->operations.back().length = *got;
+    return error;
   }
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     if (int error = counter_->next("write", name_, offset)) return error;

@@ -28,6 +28,7 @@ class FaultyFileSystem : public FileSystemWrapper {
     std::string file;
     std::uint64_t offset = 0;  // for reads and writes
     bool failed = false;
+    std::size_t length = 0;  // of a read, the bytes it got
   };
   // Every operation so far, the failed one included.
   const std::vector<Operation>& operations() const;
