@@ -1,15 +1,16 @@
 // The benchmark: the whole program on large data sets, beside the floor (the
 // same record reads and writes, each record on its own, and nothing else)
-// and the page-cache floor (cat of the files, as often as the program reads
-// them: the ship file twice, for the scan and the search), each the median of
-// several runs.
+// and two page-cache floors: cat of each data file once, the least any
+// program that looks at them all must do, and cat of what the program reads
+// (each file as many times over as the bytes it reads from it make). Each
+// is the median of several runs.
 //
 //   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [--cat-limit R] [SET...]
 //
 // With --limit, the exit status is 1 when the program's median on a set is
 // more than R times its floor's median (both measured in this one run, so
 // that the machine's noise falls on both alike); with --cat-limit, likewise
-// against the page-cache floor.
+// against cat of each file once.
 //
 // SET is clean, crowded, reported or repaired; all four when none is named.
 // The data sets are written into DIR (default: a new directory under /tmp),
@@ -79,7 +80,8 @@ double median(std::vector<double> values) {
 struct Measured {
   double program = 0;
   double floor = 0;
-  double raw = 0;
+  double raw = 0;     // cat of each file once
+  double rawRead = 0; // cat of what the program reads
   std::size_t reads = 0;
   std::size_t writes = 0;
   std::uintmax_t outBytes = 0;
@@ -124,6 +126,25 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
     m.writes = tracing.writes;
   }
 
+  // The bytes the program reads from each file, as it reads ahead: cat reads
+  // each file as many times over.
+  std::vector<std::string> catRead = {"/bin/cat"};
+  {
+    restore(pristine, dir);
+    int error = 0;
+    const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
+    bench::TracingFileSystem tracing(*posix);
+    testing::RunOptions options;
+    options.keys = set.keys;
+    static_cast<void>(testing::runInProcess(tracing, options));
+    const char* names[] = {"GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"};
+    for (int f = 0; f < 3; ++f) {
+      const std::uintmax_t size = fs::file_size(pristine + "/" + names[f]);
+      const std::uint64_t times = size == 0 ? 0 : (tracing.bytesRead[f] + size / 2) / size;
+      for (std::uint64_t k = 0; k < times; ++k) catRead.emplace_back(names[f]);
+    }
+  }
+
   // One run untimed, for the number of bytes the program prints.
   restore(pristine, dir);
   int status = 0;
@@ -134,19 +155,20 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   }
   m.outBytes = fs::file_size(base + "/out");
 
-  std::vector<double> program, floor, raw;
+  std::vector<double> program, floor, raw, rawRead;
   for (int r = 0; r < runs; ++r) {
     restore(pristine, dir);
     program.push_back(timed({GXSHPFIX_PROGRAM}, dir, base + "/keys", "", &status));
     restore(pristine, dir);
     floor.push_back(timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes), std::to_string(m.keys)},
                           dir, base + "/keys", "", &status));
-    raw.push_back(
-        timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
+    raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
+    rawRead.push_back(timed(catRead, dir, "", "", &status));
   }
   m.program = median(program);
   m.floor = median(floor);
   m.raw = median(raw);
+  m.rawRead = median(rawRead);
   return m;
 }
 
@@ -209,8 +231,8 @@ int main(int argc, char** argv) {
     base = pattern;
   }
 
-  std::printf("%-9s %-4s %8s %8s %9s %10s %8s %10s %10s %9s\n", "set", "size", "reads", "writes", "out bytes",
-              "program s", "floor s", "cat s", "prog/floor", "prog/cat");
+  std::printf("%-9s %-4s %8s %8s %9s %10s %8s %8s %8s %10s %9s %9s\n", "set", "size", "reads", "writes",
+              "out bytes", "program s", "floor s", "cat1 s", "catR s", "prog/floor", "prog/cat1", "prog/catR");
   std::vector<std::string> summary;
   std::vector<std::string> over;
   for (const std::string& name : names) {
@@ -219,9 +241,9 @@ int main(int argc, char** argv) {
       const bench::DataSet set = bench::makeDataSet(name, half == 1);
       Measured& m = sized[half];
       m = measure(set, base + "/" + name + (half ? "-half" : "-full"), runs);
-      std::printf("%-9s %-4s %8zu %8zu %9ju %10.4f %8.4f %10.4f %10.2f %9.2f\n", name.c_str(),
-                  half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.raw,
-                  m.program / m.floor, m.program / m.raw);
+      std::printf("%-9s %-4s %8zu %8zu %9ju %10.4f %8.4f %8.4f %8.4f %10.2f %9.2f %9.2f\n", name.c_str(),
+                  half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.raw, m.rawRead,
+                  m.program / m.floor, m.program / m.raw, m.program / m.rawRead);
       std::fflush(stdout);
       if (limit > 0 && m.program / m.floor > limit) {
         char line[128];
@@ -231,7 +253,7 @@ int main(int argc, char** argv) {
       }
       if (catLimit > 0 && m.program / m.raw > catLimit) {
         char line[128];
-        std::snprintf(line, sizeof line, "%s %s: %.2f times cat of its files, over the limit of %.2f", name.c_str(),
+        std::snprintf(line, sizeof line, "%s %s: %.2f times cat of each file once, over the limit of %.2f", name.c_str(),
                       half ? "half" : "full", m.program / m.raw, catLimit);
         over.push_back(line);
       }

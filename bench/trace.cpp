@@ -19,7 +19,9 @@ class TracingFile : public RandomFileWrapper {
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     entry(0, offset, buffer.size());
     ++owner_.reads;
-    return RandomFileWrapper::readAt(offset, buffer, got);
+    const int error = RandomFileWrapper::readAt(offset, buffer, got);
+    owner_.bytesRead[code_] += *got;
+    return error;
   }
   int writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     entry(1, offset, data.size());

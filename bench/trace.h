@@ -26,6 +26,8 @@ class TracingFileSystem : public FileSystemWrapper {
   std::vector<std::uint8_t> script;
   std::size_t reads = 0;
   std::size_t writes = 0;
+  // The bytes read, per file code.
+  std::uint64_t bytesRead[3] = {};
 };
 
 }  // namespace gx::bench

@@ -27,8 +27,8 @@ void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<co
   for (const std::int32_t p : activeOccupants) {
     if (!fresh) playerFile_.readFresh(p, activeOccupants.back());
     fresh = true;
-    const PlayerInHand now = readPlayerStatusAhead(playerFile_, p);
-    const PlayerRecord& player = now.record;
+    // Where he lies in the block, good until the player file is read again.
+    const PlayerView player = playerFile_.viewAhead<PlayerView>(p);
 
     const bool stays = (ship.isPrivatelyOwned() && ship.owner() == p) ||
                        (ship.isCorporateOwned() && ship.sector() == player.sector());
@@ -48,7 +48,7 @@ void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<co
     if (cannotWrite({&shipFile_, &playerFile_}, player.name())) continue;
     // Nor is he asked when, with the game going on, the records as they are
     // now no longer give him a new ship.
-    if (!noNewShipReason(i, p, now).empty()) continue;
+    if (!noNewShipReason(i, p, player).empty()) continue;
     printLine();
     ReportLine(console_).text("Do you want to give ").name(player.name()).text(" a new ship? (Y/N) ").send();
     const char key = readChoice("YN");
@@ -58,16 +58,17 @@ void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<co
   }
 }
 
-std::string Search::noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player) {
-  if (!player.status.isActive()) return "he is no longer an active player";
-  if (player.record.shipNumber() != i) {
-    return "he is no longer aboard ship " + numberText(i) + " but aboard ship " + numberText(player.record.shipNumber());
+template <typename Player>
+std::string Search::noNewShipReason(std::int32_t i, std::int32_t p, const Player& player) {
+  if (!player.isActive()) return "he is no longer an active player";
+  if (player.shipNumber() != i) {
+    return "he is no longer aboard ship " + numberText(i) + " but aboard ship " + numberText(player.shipNumber());
   }
-  if (player.record.sector() == 0) return "he is in sector 0 now, where a new ship would count as deleted";
+  if (player.sector() == 0) return "he is in sector 0 now, where a new ship would count as deleted";
   ShipRecord ship;
   shipFile_.readRecord(i, ship.bytes());
   if (ship.isPrivatelyOwned() && ship.owner() == p) return "he owns ship " + numberText(i) + " now";
-  if (ship.isCorporateOwned() && ship.sector() == player.record.sector()) {
+  if (ship.isCorporateOwned() && ship.sector() == player.sector()) {
     return "he is in the sector of the corporation's ship " + numberText(i) + " now";
   }
   return "";
@@ -199,7 +200,7 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
   // Said in the report, so that a log of the session shows it too.
   const std::string name = player.record.isEmpty() ? "player " + numberText(p) : nameText(player.record.name());
   const auto noNewShip = [&](const std::string& why) { printLine("*** No new ship for " + name + ": " + why + " ***"); };
-  if (const std::string why = noNewShipReason(i, p, player); !why.empty()) {
+  if (const std::string why = noNewShipReason(i, p, player.record); !why.empty()) {
     noNewShip(why);
     return 0;
   }
@@ -254,9 +255,9 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
       // ship taken back when he no longer needs it, so that no ship is left
       // without its player.
       const PlayerInHand now = readPlayerStatus(p);
-      std::string why = noNewShipReason(i, p, now);
+      std::string why = noNewShipReason(i, p, now.record);
       const auto stillNeeds = [&](const PlayerRecord& record) {
-        why = noNewShipReason(i, p, playerInHand(record));
+        why = noNewShipReason(i, p, record);
         return why.empty();
       };
       const NewShipWrite::Moved moved = why.empty() ? write.movePlayer(now.record, stillNeeds)

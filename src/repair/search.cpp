@@ -65,14 +65,20 @@ bool Search::problemAtScan(std::int32_t i) const {
   return problemsOf(ship.countsAsDeleted, ship.privatelyOwned, list, active).any();
 }
 
+PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
+  if (!keyRead_) return scan_.players[static_cast<std::size_t>(p)];
+  return statusOf(playerFile_.viewAhead<PlayerView>(p));
+}
+
 void Search::judgeShip(std::int32_t i) {
   // A ship this run built is consistent by construction: its owner is the
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
   if (scan_.freeShips.builtThisRun(i)) return;
   // Until the first key the scans' look at the files is as good as a new
-  // one: only a ship they found a problem with is looked at again. After it,
-  // which may have waited minutes while the game went on, every ship is.
+  // one: only a ship they found a problem with is looked at again, its
+  // occupants as the scan found them. After it, which may have waited
+  // minutes while the game went on, every ship and occupant is.
   if (!keyRead_ && !problemAtScan(i)) return;
   // Read ahead: what is decided on is read again right before its write.
   const ShipView view = shipFile_.viewAhead<ShipView>(i);
@@ -91,7 +97,7 @@ void Search::judgeShip(std::int32_t i) {
   std::int32_t* const active = occupants > few.size() ? many.data() : few.data();
   std::size_t activeCount = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (statusOf(playerFile_.viewAhead<PlayerView>(list[k])).isActive()) active[activeCount++] = list[k];
+    if (statusForTheJudgement(list[k]).isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
   const ShipProblems problems = problemsOf(view.countsAsDeleted(), view.isPrivatelyOwned(), list, activeCount);

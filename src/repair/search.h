@@ -60,6 +60,9 @@ class Search {
   void judgeShip(std::int32_t i);
   // Whether the scans found ship i with a problem.
   bool problemAtScan(std::int32_t i) const;
+  // Player p's status for the judgement of a ship: as the scan found it
+  // until the first key, read ahead after it.
+  PlayerStatus statusForTheJudgement(std::int32_t p);
   void printReport(std::int32_t i, const ShipRecord& ship, OccupancyList list);
   // The rest of the line begun in line, for owner or occupant c, and its end.
   void printOwnerOrOccupant(ReportLine& line, std::int32_t c);
@@ -101,12 +104,13 @@ class Search {
   std::int32_t numberPastTheGamesAppend();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(std::span<const std::uint8_t> name, std::string_view reason);
-  // Why player p (as he is now, in player) needs no new ship off ship i any
-  // more, judged on ship i's record as it is now: he left it or is no
-  // longer active, stands in sector 0, or may stay aboard now (he became its
-  // owner, or entered the sector of a corporation's ship). Empty when he
-  // still needs one.
-  std::string noNewShipReason(std::int32_t i, std::int32_t p, const PlayerInHand& player);
+  // Why player p (as he is now, in player: a record or a view of one) needs
+  // no new ship off ship i any more, judged on ship i's record as it is now:
+  // he left it or is no longer active, stands in sector 0, or may stay
+  // aboard now (he became its owner, or entered the sector of a
+  // corporation's ship). Empty when he still needs one.
+  template <typename Player>
+  std::string noNewShipReason(std::int32_t i, std::int32_t p, const Player& player);
   // Builds player p, of crowded ship i, a new ship in the free record
   // shipNumber (or the next one free, should another writer have filled it
   // meanwhile) and moves him onto it: both records, or neither. Decided on
