@@ -78,6 +78,11 @@ class ReadAheadBlock {
     atEnd_ = false;
     window_ = 0;
   }
+  // Whether the block holds the whole record at offset: the file reached
+  // past it when the block was read.
+  bool holdsWhole(std::uint64_t offset) const {
+    return offset >= start_ && offset + recordLength_ <= start_ + filled_;
+  }
   // The largest block, in bytes: 0, or less than a record, reads nothing ahead.
   void limit(std::size_t bytes) { limit_ = bytes; }
   std::size_t limit() const { return limit_; }
@@ -128,6 +133,10 @@ class DataFile {
   // (as far as the block's limit), for readAhead and viewAhead to serve:
   // records on which the next moments decide, read at this one.
   void readFresh(std::int32_t first, std::int32_t last);
+  // Whether number n lies whole in the block read ahead: the file reached
+  // past it when the block was read (a block read at this moment answers
+  // for the file's length as a new look at it would).
+  bool wholeInBlock(std::int32_t n) const { return block_.holdsWhole(recordOffset(n, recordLength_)); }
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }

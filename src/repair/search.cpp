@@ -202,7 +202,9 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
   const auto whole = [i](std::uint64_t fileLength) {
     return recordOffset(i, ShipRecord::kLength) + ShipRecord::kLength <= fileLength;
   };
-  if (!whole(shipFile_.fileLength())) {
+  // The block it was just judged from, if it holds the record whole, saw
+  // the file reach past it.
+  if (!shipFile_.wholeInBlock(i) && !whole(shipFile_.fileLength())) {
     printLine();
     printLine("*** Cannot fix: ship " + numberText(i) + " is not whole in " + shipFile_.name() + " ***");
     if (!checkOnly_) ++tally_.notWhole;
