@@ -11,8 +11,7 @@ int writeAll(int fd, std::string_view data) {
   if (fd < 0) return 0;  // a stream taken off
   HANDLE h = handleOf(fd);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return EBADF;
-  DWORD mode = 0;
-  if (::GetConsoleMode(h, &mode)) {
+  if (windows::isConsole(fd)) {
     // A console window shows text as UTF-16: names arrive here as UTF-8.
     const std::wstring wide = windows::widen(std::string(data));
     std::size_t done = 0;

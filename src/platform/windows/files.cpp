@@ -2,6 +2,7 @@
 
 #include <io.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -69,6 +70,22 @@ int fromWindows(DWORD code) {
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+bool isConsole(int fd) {
+  const auto ask = [fd] {
+    DWORD mode = 0;
+    const HANDLE h = handleOf(fd);
+    return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode) != 0;
+  };
+  if (fd < 0 || fd > 2) return ask();
+  static std::atomic<signed char> known[3] = {-1, -1, -1};
+  signed char answer = known[fd].load();
+  if (answer < 0) {
+    answer = ask() ? 1 : 0;
+    known[fd].store(answer);
+  }
+  return answer == 1;
+}
 
 }  // namespace windows
 

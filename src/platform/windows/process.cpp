@@ -20,11 +20,7 @@ const char* textLineEnd() { return "\r\n"; }
 
 const char* keepingALogAdvice() { return "use gxshpfix -n > FILE for a report"; }
 
-bool isTerminal(int fd) {
-  DWORD mode = 0;
-  const HANDLE h = windows::handleOf(fd);
-  return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
-}
+bool isTerminal(int fd) { return windows::isConsole(fd); }
 
 bool isPipe(int fd) {
   const HANDLE h = windows::handleOf(fd);

@@ -20,4 +20,9 @@ int fromWindows(DWORD code);
 // The C runtime's descriptor as a Windows handle.
 HANDLE handleOf(int fd);
 
+// Whether the descriptor is a console. A standard stream is one or not for
+// the whole run, and is asked once: every ask is a round trip to the
+// console (under wine, to its server).
+bool isConsole(int fd);
+
 }  // namespace gx::windows
