@@ -161,12 +161,21 @@ class WindowsFile : public RandomFile {
     return 0;
   }
 
+  // Read from the file's position, set first, rather than with an OVERLAPPED
+  // offset: a read given an OVERLAPPED posts its completion (under wine, a
+  // round trip to its server for every read). Only this thread reads the
+  // data files.
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     std::size_t done = 0;
     while (done < buffer.size()) {
-      OVERLAPPED where = at(offset + done);
+      LARGE_INTEGER position{};
+      position.QuadPart = static_cast<LONGLONG>(offset + done);
+      if (!::SetFilePointerEx(h_, position, nullptr, FILE_BEGIN)) {
+        *got = done;
+        return fromWindows(::GetLastError());
+      }
       DWORD n = 0;
-      if (!::ReadFile(h_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &n, &where)) {
+      if (!::ReadFile(h_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &n, nullptr)) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_HANDLE_EOF) break;
         *got = done;
