@@ -21,39 +21,16 @@ void checkListable(std::int32_t n, Subject&& subject) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
-
-PlayerInHand playerInHand(const PlayerRecord& record) {
-  PlayerInHand player(PlayerRecord::ToBeRead{});
-  player.record = record;
-  player.status = statusOf(record);
-  return player;
-}
-
-namespace {
-
-PlayerInHand readStatus(DataFile& players, std::int32_t p, bool ahead) {
+PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
   PlayerInHand player(PlayerRecord::ToBeRead{});
   if (p <= 0) {
     player.record = PlayerRecord();
     return player;
   }
-  if (ahead) {
-    players.readAhead(p, player.record.bytes());
-  } else {
-    players.readRecord(p, player.record.bytes());
-  }
+  players.readRecord(p, player.record.bytes());
   player.status = statusOf(player.record);
   return player;
 }
-
-}  // namespace
-
-PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) { return readStatus(players, p, false); }
-
-PlayerInHand readPlayerStatusAhead(DataFile& players, std::int32_t p) { return readStatus(players, p, true); }
 
 ShipScan scanShips(DataFile& ships, GameCounts counts) {
   const std::int32_t n = counts.ships;

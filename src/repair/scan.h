@@ -47,12 +47,8 @@ struct PlayerInHand {
   PlayerStatus status;
 };
 
-// The player whose record this is, with his status.
-PlayerInHand playerInHand(const PlayerRecord& record);
 // Player p's record as it is now; player 0 and below is no one.
 PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p);
-// The same, read ahead (DataFile::readAhead): for reads that decide nothing.
-PlayerInHand readPlayerStatusAhead(DataFile& players, std::int32_t p);
 
 // What the ship scan found, for the player scan.
 struct ShipScan {
