@@ -40,12 +40,17 @@ class SystemHost : public gx::ProgramHost {
     keys_.emplace(*bytes_, input);
     return *keys_;
   }
+  void closeKeys() override {
+    keys_.reset();
+    bytes_.reset();
+    terminal_.reset();
+  }
   gx::Clock& clock() override { return clock_; }
   gx::Random& random() override { return random_; }
 
  private:
   gx::FdConsole console_{gx::kStandardOutput, gx::kStandardError};
-  // The terminal goes back to its settings after the keys are done with.
+  // The terminal's single-key mode, while the keys are read.
   std::optional<gx::TerminalSession> terminal_;
   std::unique_ptr<gx::ByteSource> bytes_;
   std::optional<gx::KeyReader> keys_;

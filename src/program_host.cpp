@@ -26,7 +26,12 @@ int runRepair(const Options& options, ProgramHost& host) {
   if (options.action == Options::Action::kUndo) {
     return runUndo(*files, *startFiles, *options.undoFile, console, undoSettingsOf(options));
   }
-  // A check-only run reads no key, so it leaves the terminal alone.
+  // A check-only run reads no key, so it leaves the terminal alone. The
+  // terminal has its settings back before anything the run throws is said.
+  struct KeysClosed {
+    ProgramHost& host;
+    ~KeysClosed() { host.closeKeys(); }
+  } closed{host};
   KeyReader& keys = host.keys(options.checkOnly);
   RunSettings settings = runSettingsOf(options, startFiles.get());
   settings.questionsUnseen =

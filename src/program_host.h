@@ -23,10 +23,12 @@ class ProgramHost {
   virtual bool localeIsUtf8() = 0;
   // The directory path names ("" the one the program started in).
   virtual std::unique_ptr<FileSystem> openDirectory(const std::string& path, int* error) = 0;
-  // The keys of standard input. On a terminal, unless leaveTheTerminalAlone
-  // (a check reads no key), in single-key mode for as long as the host
-  // lives. Asked for once.
+  // The keys of standard input, until closeKeys. On a terminal, unless
+  // leaveTheTerminalAlone (a check reads no key), in single-key mode until
+  // then. Asked for once.
   virtual KeyReader& keys(bool leaveTheTerminalAlone) = 0;
+  // The keys are done with: a terminal is given back its settings.
+  virtual void closeKeys() {}
   virtual Clock& clock() = 0;
   virtual Random& random() = 0;
   // The largest block the data files read ahead.
