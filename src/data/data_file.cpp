@@ -68,11 +68,7 @@ void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
 }
 
 void DataFile::readAhead(std::int32_t n, std::span<std::uint8_t> buffer) {
-  assert(n >= 0 && buffer.size() == recordLength_);
-  if (block_.limit() < recordLength_) {
-    readRecord(n, buffer);
-    return;
-  }
+  assert(buffer.size() == recordLength_);
   std::ranges::copy(viewAheadBytes(n), buffer.begin());
 }
 

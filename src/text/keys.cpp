@@ -77,12 +77,17 @@ void KeyDecoder::beginCharacter(int lead) {
   go(State::kCharacter);
 }
 
+void KeyDecoder::take(int e) {
+  if (e >= 0 || e == kPause) events_.pop_front();
+}
+
+bool KeyDecoder::leftOpen(Open open) {
+  if (keyBytes_ <= keyLimit_) return false;
+  open_ = open;
+  return true;
+}
+
 KeyDecoder::Step KeyDecoder::step() {
-  // Takes the event just looked at, unless it is the end, which stays, or the
-  // pause of a key at its most, which was never pushed.
-  const auto take = [this](int e) {
-    if (e >= 0 || e == kPause) events_.pop_front();
-  };
   while (!done_) {
     if (state_ == State::kBegin) {
       keyBytes_ = 0;
@@ -215,11 +220,7 @@ KeyDecoder::Step KeyDecoder::step() {
         static constexpr std::string_view kEndMark = "\x1b[201~";
         take(e);
         if (e < 0) {
-          if (keyBytes_ > keyLimit_) {
-            open_ = Open::kPaste;
-          } else {
-            pasteMatched_ = 0;
-          }
+          if (!leftOpen(Open::kPaste)) pasteMatched_ = 0;
           finish();
           break;
         }
@@ -272,7 +273,7 @@ KeyDecoder::Step KeyDecoder::step() {
 
 void KeyDecoder::csiByte(int d) {
   if (d >= 0 && (isParameter(d) || isIntermediate(d))) {
-    events_.pop_front();
+    take(d);
     if (isIntermediate(d)) intermediates_ = true;
     // Only a paste's 200 is looked for: a longer one is no paste.
     if (!intermediates_ && parameters_.size() < 4) parameters_ += static_cast<char>(d);
@@ -282,12 +283,8 @@ void KeyDecoder::csiByte(int d) {
   if (d < 0) {
     // Cut off by a pause or by the end of the input; or still going at its
     // longest, when the rest of it is the next key.
-    if (d == kPause) events_.pop_front();
-    if (keyBytes_ > keyLimit_) {
-      open_ = Open::kCsi;
-    } else if (d == kPause) {
-      cutOff_ = true;
-    }
+    take(d);
+    if (!leftOpen(Open::kCsi) && d == kPause) cutOff_ = true;
     finish();
     return;
   }
@@ -295,7 +292,7 @@ void KeyDecoder::csiByte(int d) {
     endOfSequence(d);
     return;
   }
-  events_.pop_front();
+  take(d);
   if (d == '~' && parameters_ == "200" && !intermediates_) {
     go(State::kPaste);
   } else {
@@ -308,7 +305,7 @@ void KeyDecoder::endOfSequence(int b) {
     finish();  // which begins the next key
     return;
   }
-  events_.pop_front();
+  take(b);
   if (utf8() && isLead(b)) {
     beginCharacter(b);
   } else {
@@ -318,16 +315,12 @@ void KeyDecoder::endOfSequence(int b) {
 
 void KeyDecoder::stringByte(int x) {
   if (x < 0) {
-    if (x == kPause) events_.pop_front();
-    if (keyBytes_ > keyLimit_) {
-      open_ = Open::kString;
-    } else {
-      stringExpected_ = 0;
-    }
+    take(x);
+    if (!leftOpen(Open::kString)) stringExpected_ = 0;
     finish();
     return;
   }
-  events_.pop_front();
+  take(x);
   // On a UTF-8 terminal a character's continuation byte may be 0x9C: only
   // a 0x9C that continues no character is ST (and C2 9C, its UTF-8 form).
   if (utf8() && stringExpected_ > 0 && isContinuation(x)) {

@@ -120,6 +120,12 @@ class KeyDecoder {
   void go(State state) { state_ = state; }
   void finish() { finish(Key::sequence()); }
   void finish(Key key);
+  // Takes event e, just looked at, from those pushed, unless it is the end,
+  // which stays, or the pause of a key at its most, which was never pushed.
+  void take(int e);
+  // A key cut off by running to its most bytes (not by a pause or the end)
+  // stays open as open: the rest of it is the next key.
+  bool leftOpen(Open open);
   void beginCsi();
   void beginCharacter(int lead);
   // d, a CSI's byte after its opener (or a pause or the end, or kPause when
