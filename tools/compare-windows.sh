@@ -32,15 +32,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 compared=0
 
-# A transcript without what the clock decides: the maker of a new ship.
-steady() { sed -E "s/^(Created ship '[^']*' \\().*(\\) in record)/\\1...\\2/" "$1"; }
-
-# Whether two data files differ only in the stamp and maker of new ships.
-same_but_clock() {
-  cmp -s "$1" "$2" && return 0
-  [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
-  { cmp -l "$1" "$2" || true; } | awk '{ o = ($1 - 1) % 156; if (!((o >= 47 && o <= 74) || o == 113)) bad = 1 } END { exit bad }'
-}
+# steady and same_but_clock.
+. "$here/tools/clock-free.sh"
 
 # One comparison of a data set, in dir; says what differs in $problem. A
 # case's own command line (args) and undo's (undo) are run as the case runs
