@@ -205,24 +205,29 @@ TEST(KeyReader, EndlessInputIsARunOfRefusedKeys) {
   }
 }
 
-TEST(KeyReader, OnATerminalWhatArrivesTogetherIsOneKeystroke) {
-  // "|N|" is a pause of N ms; bytes with no pause between them came in one
-  // burst.
+TEST(KeyReader, OnATerminalOnlyAKeyThatStandsAloneIsAKeystrokeOfItsOwn) {
+  // "|N|" is a pause of N ms. Keys with less than 120 ms between them are a
+  // run: one refused keystroke.
   struct Timed {
     const char* script;
     const char* keys;
   } cases[] = {
       {"y", "y"},
-      {"y|50|n", "yn"},
-      {"\x1b[A|50|y", "{seq}y"},
-      {"\x1b[Ay", "{seq}"},                  // a key's sequence and another key at once
-      {"PuTTY|50|y", "{seq}y"},               // an answerback
-      {"okay, thanks|50|n", "{seq}n"},        // a paste that is not marked
-      {"abc1|50|1", "{seq}1"},
-      {"\x1b\x1by|50|y", "{seq}y"},           // Esc, then Alt-y, quickly
-      {"yy|50|y", "{seq}y"},                  // two keys that arrived together on a slow link
-      {"\xc3\xa9|50|y", "{seq}y"},            // one character of UTF-8
-      {"\x1b[200~y\x1b[201~|50|y", "{seq}y"},  // a marked paste
+      {"y|150|n", "yn"},
+      {"y|50|n", "{seq}"},                     // a double press, a bounce
+      {"y|92|y|92|y|92|y", "{seq}"},           // a held key's repeats
+      // One press, its repeats from 300 ms on, and a press once it is let go.
+      {"y|300|y|40|y|40|y|150|n", "y{seq}n"},
+      {"\x1b[A|150|y", "{seq}y"},
+      {"\x1b[Ay", "{seq}"},                    // a key's sequence and another key at once
+      {"PuTTY|150|y", "{seq}y"},               // an answerback
+      {"okay, thanks|150|n", "{seq}n"},        // a paste that is not marked
+      {"abc1|150|1", "{seq}1"},
+      {"\x1b\x1by|150|y", "{seq}y"},           // Esc, then Alt-y, quickly
+      {"yy|150|y", "{seq}y"},                  // two keys that arrived together on a slow link
+      {"\xc3\xa9|150|y", "{seq}y"},            // one character of UTF-8
+      {"\x1b[200~y\x1b[201~|150|y", "{seq}y"},  // a marked paste
+      {"\x1b[|500|y", "{seq}y"},               // Alt-[ typed by hand, and a key long after it
   };
   for (const Timed& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.script)));
@@ -249,18 +254,17 @@ TEST(KeyReader, WaitsLongerInsideASequenceThanAfterALoneEsc) {
     const char* keys;
   } cases[] = {
       {"\x1b|100|y", "{esc}y"},                    // Esc, then a key
-      {"\x1b[|200|A", "{seq}"},                    // a slow link, within a sequence
-      {"\x1b[?2004;2$|250|y", "{seq}"},
-      {"\x1b[1;|400|5Ay", "{seq}y"},               // a reply split 400 ms: still one key
-      {"\x1b[1;|1200|5Ay", "{seq}5Ay"},            // a sequence that stopped arriving
+      {"\x1b[|60|A", "{seq}"},                     // within a sequence
+      {"\x1b[?2004;2$|80|y", "{seq}"},
+      {"\x1b[1;|150|5Ay", "{seq}5Ay"},             // a sequence that stopped arriving
       // A reply's final byte past the wait is its end, not an answer; the
       // key after it answers.
-      {"\x1b[?2004;2$|1200|y|50|y", "{seq}{seq}y"},
-      {"\x1b[0|1200|n|50|n", "{seq}{seq}n"},
+      {"\x1b[?2004;2$|150|y|50|y", "{seq}{seq}y"},
+      {"\x1b[0|150|n|50|n", "{seq}{seq}n"},
       {"\x1b]11;|800|rgb:0/0/0\ay", "{seq}y"},     // a slow reply
       {"\x1b]11;|1200|y", "{seq}y"},               // a reply that stopped arriving
       {"\x1b[200~y|900|es\x1b[201~n", "{seq}n"},   // a paste
-      {"\x1b[M |250|Y|250|%y", "{seq}y"},
+      {"\x1b[M |60|Y|60|%y", "{seq}y"},
   };
   for (const Timed& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.script)));

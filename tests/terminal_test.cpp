@@ -212,7 +212,7 @@ TEST(NoValgrindTerminalHangUp, ARepairWrittenBeforeTheHangUpIsNamed) {
 
 // The screen as the operator reads it: without the marks that turn pastes on and off.
 std::string withoutMarks(std::string screen) {
-  for (const char* mark : {PtySession::kPastesMarked, PtySession::kPastesUnmarked}) {
+  for (const char* mark : {PtySession::kPastesMarked, PtySession::kPastesUnmarked, PtySession::kCursorQuery}) {
     for (std::size_t at; (at = screen.find(mark)) != std::string::npos;) screen.erase(at, std::string(mark).size());
   }
   return screen;
@@ -224,10 +224,18 @@ std::string plain(std::string text) {
   return text;
 }
 
-TEST(TerminalQuietMoment, ASecondPressRightAfterAnAnswerAnswersNothing) {
-  // N declines Rigel's new ship; a second N 30 or 100 ms later (a double
-  // press, a bounce) reaches the undelete's question within its quiet
-  // moment: it answers nothing, and the Y read after it undeletes.
+// The tones on the screen from where text first stands.
+long tonesFrom(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  return at == std::string::npos ? -1 : std::count(screen.begin() + static_cast<long>(at), screen.end(), '\a');
+}
+
+void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+
+TEST(TerminalQuietMoment, APressAndASecondRightAfterItAreOneRefusedKey) {
+  // N to Rigel's new ship, and a second N 30 or 100 ms later (a double
+  // press, a bounce): one tone, and the question still waits; an N read
+  // after it answers.
   for (const int gapMs : {30, 100}) {
     SCOPED_TRACE(gapMs);
     const fixture::GameData game = crowdAndWreck();
@@ -236,7 +244,9 @@ TEST(TerminalQuietMoment, ASecondPressRightAfterAnAnswerAnswersNothing) {
     PtySession session(dir.path());
     ASSERT_TRUE(session.waitForQuestion("a new ship? (Y/N) ")) << session.screen();
     session.type("n");
-    ::usleep(static_cast<useconds_t>(gapMs) * 1000);
+    sleepMs(gapMs);
+    session.typeNow("n");
+    sleepMs(PtySession::kReadingMs);
     session.typeNow("n");
     ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
     session.type("y");
@@ -245,34 +255,142 @@ TEST(TerminalQuietMoment, ASecondPressRightAfterAnAnswerAnswersNothing) {
     const std::string screen = plain(withoutMarks(session.screen()));
     EXPECT_THAT(screen, HasSubstr("a new ship? (Y/N) N\n")) << screen;
     EXPECT_THAT(screen, HasSubstr("undelete this ship record? (Y/N) Y\n*** FIXED ***")) << screen;
-    const std::string undelete = withoutMarks(session.screen()).substr(withoutMarks(session.screen()).find("undelete"));
-    EXPECT_LE(std::count(undelete.begin(), undelete.end(), '\a'), 1) << screen;
+    EXPECT_EQ(tonesFrom(withoutMarks(session.screen()), "a new ship?"), 1) << screen;
   }
 }
 
-TEST(TerminalQuietMoment, AHeldKeyAnswersOneQuestionAtMostAndRingsOnceAtTheNext) {
-  // A key held down: Y repeated every 30 ms for a second.
-  const fixture::GameData game = crowdAndWreck();
+TEST(TerminalQuietMoment, AHeldKeyAnswersTheQuestionItWasPressedAtAndNoOther) {
+  // Y held down at the first of two undelete questions, as keyboards repeat
+  // it: after the delay, at the rate, for two seconds. Only the first is
+  // answered, the second rings once at most, and an N pressed once the key
+  // is let go answers it.
+  struct Repeat {
+    int delayMs;
+    int everyMs;
+  } repeats[] = {{250, 92}, {500, 33}, {660, 40}};
+  for (const Repeat& repeat : repeats) {
+    SCOPED_TRACE(::testing::Message() << repeat.delayMs << " ms, then every " << repeat.everyMs);
+    const fixture::GameData game = wrecks(2);
+    TempDir dir;
+    game.writeTo(dir.path());
+    PtySession session(dir.path());
+    ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+    session.type("y");
+    sleepMs(repeat.delayMs);
+    for (int held = repeat.delayMs; held < 2000; held += repeat.everyMs) {
+      session.typeNow("y");
+      sleepMs(repeat.everyMs);
+    }
+    sleepMs(PtySession::kReadingMs);
+    session.typeNow("n");
+    ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+    session.wait();
+    const std::string screen = withoutMarks(session.screen());
+    const std::size_t second = screen.find("Wreck2");
+    ASSERT_NE(second, std::string::npos) << screen;
+    EXPECT_THAT(plain(screen.substr(0, second)), HasSubstr("(Y/N) Y\n*** FIXED ***")) << screen;
+    EXPECT_THAT(plain(screen.substr(second)), HasSubstr("(Y/N) N\n")) << screen;
+    EXPECT_LE(tonesFrom(screen, "Wreck2"), 1) << screen;
+    EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * ShipRecord::kLength + ShipRecord::kInUse], 0) << "Wreck2 stays deleted";
+  }
+}
+
+TEST(TerminalQuietMoment, AnswersReadAfterEachQuestionAnswerEveryOne) {
+  const fixture::GameData game = wrecks(4);
   TempDir dir;
   game.writeTo(dir.path());
   PtySession session(dir.path());
-  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
-  ::usleep(PtySession::kReadingMs * 1000);
-  for (int k = 0; k < 33; ++k) {
-    session.typeNow("y");
-    ::usleep(30000);
+  int gapMs = 350;
+  for (const char* key : {"y", "n", "y", "n"}) {
+    ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+    sleepMs(gapMs);
+    gapMs += 16;
+    session.typeNow(key);
   }
-  ASSERT_TRUE(session.waitForQuestion("Select: ")) << session.screen();
-  ::usleep(2 * PtySession::kReadingMs * 1000);
-  session.type("2");
-  ASSERT_TRUE(session.waitForQuestion("(Y/N) ")) << session.screen();
-  session.type("n");
   ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
   session.wait();
-  const std::string screen = withoutMarks(session.screen());
-  const std::string atMenu = screen.substr(screen.find("Select: "));
-  EXPECT_LE(std::count(atMenu.begin(), atMenu.end(), '\a'), 1) << screen;
-  EXPECT_TRUE(plain(atMenu).starts_with("Select: 2\nCreated ship 'Galileo'")) << screen;
+  const std::string screen = plain(withoutMarks(session.screen()));
+  std::string answers;
+  for (std::size_t at = screen.find("(Y/N) "); at != std::string::npos; at = screen.find("(Y/N) ", at + 1)) {
+    answers += screen[at + 6];
+  }
+  EXPECT_EQ(answers, "YNYN") << screen;
+  EXPECT_EQ(tonesFrom(session.screen(), "GXSHPFIX"), 0) << screen;
+}
+
+TEST(TerminalSlowLink, AKeyTypedBeforeTheQuestionReachedTheFarScreenAnswersNothing) {
+  // 150 ms each way. Y answers the first question; a second Y, typed blind
+  // 20 ms or so before the next question reaches the far screen, answers
+  // nothing; an N typed 400 ms after it was seen answers it.
+  const fixture::GameData game = wrecks(2);
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtyStart start;
+  start.linkDelayMs = 150;
+  PtySession session(dir.path(), {}, {}, start);
+  ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+  session.type("y");
+  // Back at the far screen: 150 ms there, the key's 120 ms, 150 ms back.
+  sleepMs(400);
+  session.typeNow("y");
+  ASSERT_TRUE(session.waitFor("Wreck2")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+  sleepMs(400);
+  session.typeNow("n");
+  ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+  session.wait();
+  const std::string screen = plain(withoutMarks(session.screen()));
+  const std::size_t second = screen.find("Wreck2");
+  ASSERT_NE(second, std::string::npos) << screen;
+  EXPECT_THAT(screen.substr(0, second), HasSubstr("(Y/N) Y\n*** FIXED ***")) << screen;
+  EXPECT_THAT(screen.substr(second), HasSubstr("(Y/N) N\n")) << screen;
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT"))[2 * ShipRecord::kLength + ShipRecord::kInUse], 0) << "Wreck2 stays deleted";
+}
+
+TEST(TerminalSlowLink, ATerminalThatDoesNotAnswerTheQueryStillTakesAnswers) {
+  // Asked once: with no reply within its bound (a second) the run stops
+  // asking; a key after the bound answers, and at the next question one
+  // typed once it is read.
+  const fixture::GameData game = wrecks(2);
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtyStart start;
+  start.answersQueries = false;
+  PtySession session(dir.path(), {}, {}, start);
+  ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+  sleepMs(1000 + PtySession::kReadingMs);  // the bound, and the quiet moment after it
+  session.typeNow("n");
+  ASSERT_TRUE(session.waitFor("Wreck2")) << session.screen();
+  ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
+  session.type("n");
+  ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+  EXPECT_EQ(session.wait(), 0);
+  const std::string screen = session.screen();
+  EXPECT_THAT(plain(withoutMarks(screen)), HasSubstr("(Y/N) N\n")) << screen;
+  std::size_t queries = 0;
+  for (std::size_t at = screen.find(PtySession::kCursorQuery); at != std::string::npos;
+       at = screen.find(PtySession::kCursorQuery, at + 1)) {
+    ++queries;
+  }
+  EXPECT_EQ(queries, 1u) << "asked once";
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST(TerminalSlowLink, AReplyOnItsWayWhenTheRunEndsIsNotLeftForTheShell) {
+  // SIGTERM right after the query left: the reply, 600 ms on the way, is
+  // read by the way out, not handed to the shell.
+  const fixture::GameData game = wrecks(1);
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtyStart start;
+  start.linkDelayMs = 300;
+  PtySession session(dir.path(), {}, {}, start);
+  ASSERT_TRUE(session.waitFor(PtySession::kCursorQuery)) << session.screen();
+  session.signal(SIGTERM);
+  const int status = session.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  sleepMs(400);
+  EXPECT_EQ(session.unreadInput(), 0);
 }
 
 TEST(TerminalThroughAPipe, AKeyTypedBeforeThePipeShowedTheQuestionAnswersNothing) {
@@ -389,6 +507,32 @@ TEST(NoValgrindTerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminal
   declineAnnAndBo(session);
   EXPECT_THAT(session.piped(), Not(HasSubstr("Select: "))) << session.piped();
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST(NoValgrindTerminalThroughAPipe, AfterFgTheQuestionIsShownAgainOnTheTerminalWhateverStandardErrorIs) {
+  // gxshpfix 2>/dev/null | tee log: Ctrl-Z at Ann's question, fg. The
+  // question is on the terminal again, straight from the program, and only
+  // once in the log; a key then answers it.
+  const fixture::GameData game = crowdOfTwo();
+  TempDir dir;
+  game.writeTo(dir.path());
+  PtyStart start = PtyStart::intoPipe();
+  start.errorFile = "/dev/null";
+  PtySession session(dir.path(), {}, {}, start);
+  ASSERT_TRUE(session.waitForQuestion("Ann a new ship? (Y/N) ")) << session.piped();
+  session.typeNow("\x1a");
+  ASSERT_TRUE(session.waitStopped());
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.waitFor("\nDo you want to give Ann a new ship? (Y/N) ")) << session.screen();
+  declineAnnAndBo(session);
+  EXPECT_THAT(session.piped(), HasSubstr("Ann a new ship? (Y/N) N")) << session.piped();
+  const std::string log = session.piped();
+  std::size_t asked = 0;
+  for (std::size_t at = log.find("Ann a new ship?"); at != std::string::npos; at = log.find("Ann a new ship?", at + 1)) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 1u) << log;
+  EXPECT_THAT(log, Not(HasSubstr("\x1b"))) << "no mark and no query in the log";
 }
 
 TEST(TerminalThroughAPipe, AKeyTypedWhileCtrlSHoldsTheScreenAnswersNothing) {

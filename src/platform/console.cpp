@@ -99,16 +99,10 @@ const char* FdConsole::takeStreamOff(const FileIdentity& file) {
   return which;
 }
 
-void FdConsole::showLineAgain() {
+void FdConsole::showLineAgain(int screenFd) {
   if (lastLine_.empty()) return;
-  // On the terminal: standard output when it is one; behind a pipe (| tee)
-  // standard error, where it is the terminal, so that the log does not get
-  // the line twice.
-  if (outFd_ >= 0 && outIsTerminal_) {
-    writeAll(outFd_, "\r\n" + lastLine_);
-  } else if (errFd_ >= 0 && isTerminal(errFd_)) {
-    writeAll(errFd_, "\r\n" + lastLine_);
-  }
+  const int fd = outFd_ >= 0 && outIsTerminal_ ? outFd_ : screenFd;
+  if (fd >= 0) writeAll(fd, "\r\n" + lastLine_);
 }
 
 void FdConsole::bell() { writeAll(errFd_, "\a"); }

@@ -57,9 +57,12 @@ class FdConsole : public Console {
   void error(std::string_view message) override;
   const NameTranslator& names() const override { return names_; }
   const char* takeStreamOff(const FileIdentity& file) override;
-  // On a terminal, shows the line that waits for its answer once more, on a
-  // line of its own (after Ctrl-Z and fg, the shell has written since).
-  void showLineAgain();
+  // Shows the line that waits for its answer once more, on a line of its
+  // own (after Ctrl-Z and fg, the shell has written since), on the terminal
+  // the keys come from (written to through screenFd): through standard
+  // output where that is this terminal, else straight to it, so that a log
+  // behind a pipe never gets the line twice.
+  void showLineAgain(int screenFd);
 
  private:
   // Makes room for n more bytes in the pending block: sends what is there

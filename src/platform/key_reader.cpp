@@ -63,32 +63,37 @@ Key KeyReader::nextKeystroke() {
 }
 
 Key KeyReader::keystrokeAfterTheQuiet() {
-  if (quiet_) {
-    quiet_ = false;
-    bool early = false;
-    for (;;) {
-      const int b = arrivedWithin(kQuietMs);
-      if (b == ByteSource::kTimedOut || b == ByteSource::kEnd) break;
-      const Key key = readKeystroke();
-      if (key.kind == Key::Kind::kEnd) return key;
-      early = true;
+  while (quiet_) {
+    const int b = arrivedWithin(kQuietMs);
+    if (b == ByteSource::kTimedOut) decoder_.pausedBetweenKeys();
+    if (b == ByteSource::kTimedOut || b == ByteSource::kEnd) {
+      quiet_ = false;
+      break;
     }
-    if (early) return Key::sequence();
+    // Meant for what went before: refused now, and the moment starts again
+    // after it.
+    const Key key = readKeystroke();
+    return key.kind == Key::Kind::kEnd ? key : Key::sequence();
   }
   return readKeystroke();
+}
+
+bool KeyReader::moreWithin(int waitMs) {
+  const int b = arrivedWithin(waitMs);
+  if (b == ByteSource::kTimedOut) decoder_.pausedBetweenKeys();
+  return b != ByteSource::kTimedOut && b != ByteSource::kEnd;
 }
 
 Key KeyReader::readKeystroke() {
   const Key key = next();
   if (!fromTerminal() || key.kind == Key::Kind::kEnd) return key;
-  int c = arrivedWithin(kBurstWaitMs);
-  if (c == ByteSource::kTimedOut || c == ByteSource::kEnd) return key;
-  // More came with it: everything up to a pause is one refused keystroke,
-  // read key by key so that a sequence in it is read whole.
+  if (!moreWithin(kAloneMs)) return key;
+  // More came with it or right after it: everything up to a pause of
+  // kAloneMs is one refused keystroke, read key by key so that a sequence in
+  // it is read whole.
   for (std::size_t keys = 0; keys < KeyDecoder::kLongestKey; ++keys) {
     if (next().kind == Key::Kind::kEnd) break;
-    c = arrivedWithin(kBurstWaitMs);
-    if (c == ByteSource::kTimedOut || c == ByteSource::kEnd) break;
+    if (!moreWithin(kAloneMs)) break;
   }
   return Key::sequence();
 }

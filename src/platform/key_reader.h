@@ -16,27 +16,34 @@ namespace gx {
 class KeyReader {
  public:
   static constexpr int kEscapeWaitMs = 50;
-  // Nobody types the middle of a sequence by hand: within one, each byte is
-  // waited for as long as within a control string.
-  static constexpr int kSequenceWaitMs = 1000;
+  // A terminal sends a sequence in one write; a pause within one is longer
+  // than the link ever holds its bytes apart, and shorter than a key
+  // stands alone (Alt-[ typed by hand is a sequence cut off, and the key
+  // after it a key of its own).
+  static constexpr int kSequenceWaitMs = 100;
   static constexpr int kStringWaitMs = 1000;
-  // On a terminal, bytes that arrive within this of each other came together.
-  static constexpr int kBurstWaitMs = 10;
+  // On a terminal, a key answers only when it stands alone: no other key
+  // comes within this before or after it. A key held down repeats faster
+  // (the Linux console every 92 ms, X every 40, Windows every 33), and so
+  // do two presses of one tap (a double press, a bounce) and bytes that
+  // arrive together (a paste the terminal did not mark, an answerback, two
+  // keys at once on a slow link); such a run of keys is one refused key, one
+  // tone, once it has paused. A key that stands alone is answered this long
+  // after it came.
+  static constexpr int kAloneMs = 120;
   // On a terminal, the quiet moment after a question reaches the screen: no
   // one reads a question and answers it sooner, so a key that comes within
-  // it (a second press, a key that bounces or is held, type-ahead a slow link
-  // delayed) was meant for what went before, and answers nothing; one that
-  // comes within it starts it again.
+  // it (a held key's repeats, type-ahead a slow link delayed) was meant for
+  // what went before, and answers nothing: it is refused at once, and the
+  // moment starts again after it.
   static constexpr int kQuietMs = 200;
   explicit KeyReader(ByteSource& source, KeyInput input = KeyInput::kScript) : source_(source), decoder_(input) {}
   // The next key, as the decoder makes it.
   Key next();
-  // The next keystroke. From a script, the next key. On a terminal, the bytes
-  // that arrive together (with no pause of kBurstWaitMs) are what one key
-  // sends: one key, or one refused key when they are more than one key (a
-  // paste that is not marked, an answerback, the rest of a split reply, two
-  // keys at once on a slow link). The keystrokes of a question's quiet moment
-  // are one refused key, once it has passed.
+  // The next keystroke. From a script, the next key. On a terminal, a key
+  // that stands alone (kAloneMs), or one refused key for a run of keys with
+  // no pause of kAloneMs between them, and for a keystroke within a
+  // question's quiet moment.
   Key nextKeystroke();
   bool fromTerminal() const { return decoder_.fromTerminal(); }
   // See ByteSource; on a terminal, the keys not yet read are forgotten too.
@@ -60,6 +67,8 @@ class KeyReader {
   Key keystrokeAfterTheQuiet();
   // One keystroke, as nextKeystroke reads it past the quiet moment.
   Key readKeystroke();
+  // Whether another byte comes within waitMs; a pause tells the decoder so.
+  bool moreWithin(int waitMs);
   ByteSource& source_;
   KeyDecoder decoder_;
   bool quiet_ = false;  // a question's quiet moment is still to pass

@@ -18,6 +18,8 @@ class TerminalSession {
   bool isTerminal() const { return isTerminal_; }
   // Whether the run came back from Ctrl-Z (fg) since last asked.
   static bool takeResumed();
+  // The same, without taking it.
+  static bool resumePending();
   // Before each wait for a key: single-key mode back, where the run was
   // resumed in the background and so could not have it then.
   static void beforeKey();
@@ -26,6 +28,21 @@ class TerminalSession {
   // terminal. Whatever ends the session, or stops the run, turns it off, and
   // fg turns it on again.
   static void markPastes(bool on);
+  // Asks the terminal where its cursor is (ESC [ 6 n), through the same
+  // terminal the marks go to; the reply comes with the keys, once the
+  // terminal has shown all that was written before it. False, and nothing
+  // asked, where the terminal knows no such query (TERM unset or dumb).
+  static bool askCursorPosition();
+  // The reply to the last query was read; or none will be waited for. While
+  // a reply is owed, the way out of the session waits for it (at most
+  // kReplyWaitMs) and reads it, so that the shell is not handed it.
+  static void replyTaken();
+  static void noReplyComing();
+  static constexpr int kReplyWaitMs = 1000;
+  // The terminal the keys come from, for writing to it (its own descriptor,
+  // or one opened by its name), whatever standard output and standard error
+  // are; -1 when there is none.
+  static int screenFd();
 
  private:
   bool isTerminal_ = false;

@@ -50,7 +50,8 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // the Esc key alone. Once a sequence has begun, a pause (a wait of kSequence,
 // or kString within a paste or a control string) ends it there. A CSI cut off
 // by a pause keeps its end: a final byte (0x40-0x7E) that comes next is the
-// rest of it, one refused key.
+// rest of it, one refused key, until the keys pause between keys
+// (pausedBetweenKeys).
 // On a terminal whose codeset is UTF-8 the bytes of one character are one key,
 // and a mouse report's coordinates are characters. On every terminal the
 // 8-bit forms open what they open: 0x9B (CSI), 0x8F (SS3), and 0x90, 0x98,
@@ -91,6 +92,10 @@ class KeyDecoder {
     events_.clear();
     cutOff_ = false;
   }
+  // The keys have paused for as long as a key stands alone: a late end of a
+  // cut-off sequence is no longer looked for, so the next key is a key of its
+  // own, however it begins.
+  void pausedBetweenKeys() { cutOff_ = false; }
   // The key being decoded, and the bytes pushed for it, are dropped whole.
   void dropTheKey();
   bool fromTerminal() const { return input_ != KeyInput::kScript; }

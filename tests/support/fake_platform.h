@@ -43,10 +43,10 @@ class ScriptedBytes : public ByteSource {
   int next(int waitMs) override {
     if (hook) hook();
     if (pos_ >= bytes_.size()) return kEnd;
-    // Typed at a terminal, each byte is a keystroke of its own: none comes
-    // within the moment that makes bytes one keystroke, but each comes in
-    // time to belong to a sequence.
-    if (waitMs >= 0 && waitMs <= KeyReader::kBurstWaitMs) return kTimedOut;
+    // Typed at a terminal, each byte is a keystroke that stands alone: none
+    // comes within the moment that makes keys a run, but each comes in time
+    // to belong to a sequence.
+    if (waitMs == KeyReader::kAloneMs) return kTimedOut;
     return static_cast<unsigned char>(bytes_[pos_++]);
   }
   std::size_t used() const { return pos_; }

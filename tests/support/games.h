@@ -30,4 +30,17 @@ inline fixture::GameData crowdAndWreck() {
   return game;
 }
 
+// Ships 1 to count deleted, each with its owner aboard: one undelete
+// question for each, in order.
+inline fixture::GameData wrecks(int count) {
+  fixture::GameData game;
+  game.shipRecords(count + 1).playerRecords(count + 1);
+  for (int k = 1; k <= count; ++k) {
+    const std::string name = "Wreck" + std::to_string(k);
+    game.add(fixture::Ship{.number = k, .name = name, .owner = static_cast<std::int16_t>(k), .sector = 0, .inUse = 0});
+    game.add(fixture::Player{.number = k, .name = "Pilot" + std::to_string(k), .sector = 9, .ship = static_cast<std::uint16_t>(k)});
+  }
+  return game;
+}
+
 }  // namespace gx::testing

@@ -30,6 +30,8 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
     return setting == "TERM=dumb" || setting == "TERM=" || setting == "TERM";
   });
   questionsMarked_ = start.questionsMarked && start.command.empty() && !dumb;
+  answersQueries_ = start.answersQueries;
+  linkDelay_ = std::chrono::milliseconds(start.linkDelayMs);
   ::tcgetattr(slave_, &before_);
   int report[2];
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
@@ -128,9 +130,86 @@ PtySession::PtySession(const std::string& dir, const std::vector<std::string>& a
   if (::read(report_, &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) {
     throw std::runtime_error("the program did not start");
   }
+  terminal_ = std::thread([this] { runTerminal(); });
+}
+
+void PtySession::runTerminal() {
+  // The reply a terminal gives to ESC [ 6 n: its cursor's row and column.
+  static const std::string kQuery = "\x1b[6n";
+  static const std::string kReply = "\x1b[24;1R";
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    auto now = Clock::now();
+    auto until = now + std::chrono::milliseconds(10);
+    if (!arriving_.empty()) until = std::min(until, arriving_.front().first + linkDelay_);
+    if (!sending_.empty()) until = std::min(until, sending_.front().first);
+    const int waitMs = static_cast<int>(
+        std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()));
+    lock.unlock();
+    char buffer[512];
+    ssize_t n = -1;
+    bool hungUp = false;
+    if (!gone_) {
+      struct pollfd poller {master_, POLLIN, 0};
+      if (::poll(&poller, 1, waitMs) > 0) {
+        n = ::read(master_, buffer, sizeof buffer);
+        hungUp = n <= 0;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    }
+    lock.lock();
+    now = Clock::now();
+    if (hungUp) gone_ = true;
+    if (n > 0) arriving_.emplace_back(now, std::string(buffer, static_cast<std::size_t>(n)));
+    bool shown = false;
+    while (!arriving_.empty() && arriving_.front().first + linkDelay_ <= now) {
+      screen_ += arriving_.front().second;
+      arriving_.pop_front();
+      shown = true;
+    }
+    for (std::size_t at = screen_.find(kQuery, queriesSeen_); at != std::string::npos;
+         at = screen_.find(kQuery, queriesSeen_)) {
+      queriesSeen_ = at + kQuery.size();
+      if (!answersQueries_) continue;
+      sending_.emplace_back(now + linkDelay_, kReply);
+      ++queriesAnswered_;
+    }
+    while (!sending_.empty() && sending_.front().first <= now) {
+      const std::string& bytes = sending_.front().second;
+      if (!gone_ && ::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) gone_ = true;
+      sending_.pop_front();
+    }
+    if (shown || hungUp) changed_.notify_all();
+  }
+}
+
+void PtySession::stopTerminal() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  if (terminal_.joinable()) terminal_.join();
+}
+
+void PtySession::hangUp() {
+  stopTerminal();
+  ::close(master_);
+  master_ = -1;
+}
+
+std::string PtySession::screen() const {
+  const std::lock_guard lock(mutex_);
+  return screen_;
+}
+
+int PtySession::queriesAnswered() const {
+  const std::lock_guard lock(mutex_);
+  return queriesAnswered_;
 }
 
 PtySession::~PtySession() {
+  stopTerminal();
   if (child_ > 0 && !reaped_) {
     ::kill(job_, SIGKILL);
     ::kill(child_, SIGKILL);
@@ -143,39 +222,35 @@ PtySession::~PtySession() {
 }
 
 bool PtySession::readScreenUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    struct pollfd poller {master_, POLLIN, 0};
-    if (::poll(&poller, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    screen_.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
+  std::unique_lock lock(mutex_);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  // Once the other side is gone, what is still on its way is shown, and
+  // then nothing more comes.
+  changed_.wait_until(lock, deadline, [&] { return done() || (gone_ && arriving_.empty()) || stopping_; });
+  return done();
 }
 
 bool PtySession::waitFor(const std::string& text) {
   if (!readScreenUntil([&] { return screen_.find(text, seen_) != std::string::npos; })) return false;
+  const std::lock_guard lock(mutex_);
   seen_ = screen_.find(text, seen_) + text.size();
   return true;
 }
 
 void PtySession::readWhatIsLeft() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    struct pollfd poller {master_, POLLIN, 0};
-    if (::poll(&poller, 1, 100) <= 0) return;
-    char buffer[512];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return;
-    screen_.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t size = screen_.size();
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(100),
+                           [&] { return screen_.size() != size || stopping_; }) ||
+        stopping_) {
+      return;
+    }
   }
 }
 
 bool PtySession::questionWaits() const {
+  const std::lock_guard lock(mutex_);
   const std::size_t on = screen_.rfind(kPastesMarked);
   const std::size_t off = screen_.rfind(kPastesUnmarked);
   return on != std::string::npos && (off == std::string::npos || off < on);
@@ -214,6 +289,7 @@ bool PtySession::waitForQuestion(const std::string& text) {
     return count;
   };
   if (!readScreenUntil([&] { return marks() > marksSeen_; })) return false;
+  const std::lock_guard lock(mutex_);
   marksSeen_ = marks();
   questionSeen_ = std::chrono::steady_clock::now();
   questionUnanswered_ = true;
@@ -229,6 +305,11 @@ void PtySession::type(const std::string& keys) {
 }
 
 void PtySession::typeNow(const std::string& keys) {
+  if (linkDelay_.count() > 0) {
+    const std::lock_guard lock(mutex_);
+    sending_.emplace_back(Clock::now() + linkDelay_, keys);
+    return;
+  }
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type on the terminal");
   }
@@ -260,6 +341,11 @@ bool PtySession::waitStopped() {
   struct pollfd poller {report_, POLLIN, 0};
   char stopped = 0;
   return ::poll(&poller, 1, 10000) == 1 && ::read(report_, &stopped, 1) == 1 && stopped == 'S';
+}
+
+int PtySession::unreadInput() const {
+  int unread = 0;
+  return ::ioctl(slave_, FIONREAD, &unread) == 0 ? unread : -1;
 }
 
 struct termios PtySession::now() const {

@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace gx::testing {
@@ -24,6 +29,14 @@ struct PtyStart {
   bool questionsMarked = true;
   // Standard input the terminal opened for reading alone (< /dev/tty).
   bool keysReadOnly = false;
+  // Whether the terminal answers a cursor position query (ESC [ 6 n), as
+  // every common terminal does, the moment it shows the query.
+  bool answersQueries = true;
+  // The link between the program and the operator's terminal holds every
+  // byte this long, each way: what the program writes reaches the screen
+  // (and the query the terminal), and what is typed or replied reaches the
+  // program, that much later.
+  int linkDelayMs = 0;
 
   static PtyStart intoPipe() { return withOutput(Output::kPipe); }
   static PtyStart intoFile(const std::string& path) {
@@ -47,7 +60,8 @@ struct PtyStart {
 };
 
 // The built program on a pseudo-terminal of its own, as an operator's
-// terminal would run it.
+// terminal would run it: a thread is the terminal, which shows what the
+// program writes as it comes and answers its cursor queries.
 class PtySession {
  public:
   // Starts the program in dir with the arguments and extra environment
@@ -59,8 +73,8 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Reads what the terminal shows until text appears after what was already
-  // waited for; false after 10 s or when the program has gone.
+  // Waits until the terminal shows text after what was already waited for;
+  // false after 10 s or when the program has gone.
   bool waitFor(const std::string& text);
   // Waits for a question's text, on the screen or, with Output::kPipe, in
   // the pipe, and then until the question waits for its keys: the program
@@ -77,7 +91,8 @@ class PtySession {
   bool questionWaits() const;
   static constexpr const char* kPastesMarked = "\x1b[?2004h";
   static constexpr const char* kPastesUnmarked = "\x1b[?2004l";
-  // Reads what the terminal shows until nothing more comes for 100 ms.
+  static constexpr const char* kCursorQuery = "\x1b[6n";
+  // Waits until nothing more comes to the screen for 100 ms.
   void readWhatIsLeft();
   // Sends the program a signal.
   void signal(int number);
@@ -89,8 +104,10 @@ class PtySession {
   bool waitJobGone(int ms);
   // Waits until the program has stopped (Ctrl-Z); false when it ended instead.
   bool waitStopped();
-  // Everything read so far, in the order it came.
-  const std::string& screen() const { return screen_; }
+  // Everything shown so far, in the order it came.
+  std::string screen() const;
+  // How many cursor queries the terminal has answered.
+  int queriesAnswered() const;
   // With Output::kPipe: everything that came through the pipe so far.
   const std::string& piped() const { return piped_; }
   // Reads the pipe until text appears after what was already waited for;
@@ -99,20 +116,36 @@ class PtySession {
   // The pipe's reader goes away.
   // The terminal hangs up: its other side closes, as a closed window or a
   // dropped line does.
-  void hangUp() {
-    ::close(master_);
-    master_ = -1;
-  }
+  void hangUp();
   void closePipe() {
     ::close(pipe_);
     pipe_ = -1;
   }
+  // The bytes typed or replied that no program has read from the terminal.
+  int unreadInput() const;
   // The terminal's settings before the program started, and now.
   const struct termios& before() const { return before_; }
   struct termios now() const;
 
  private:
+  // Waits, for at most 10 s, until done (called with the screen locked).
   bool readScreenUntil(const std::function<bool()>& done);
+  // The terminal: reads what the program writes, shows it after the link's
+  // delay, answers queries and sends what was typed after the link's delay.
+  void runTerminal();
+  void stopTerminal();
+  using Clock = std::chrono::steady_clock;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread terminal_;
+  bool stopping_ = false;
+  bool gone_ = false;  // the terminal's other side was closed
+  bool answersQueries_ = true;
+  std::chrono::milliseconds linkDelay_{0};
+  std::deque<std::pair<Clock::time_point, std::string>> arriving_;  // written, on its way to the screen
+  std::deque<std::pair<Clock::time_point, std::string>> sending_;   // typed or replied, on its way to the program
+  std::size_t queriesSeen_ = 0;  // where on the screen the next query is looked for
+  int queriesAnswered_ = 0;
   bool questionsMarked_ = true;
   std::size_t marksSeen_ = 0;
   // When waitForQuestion last saw a question that no key has answered yet.

@@ -33,9 +33,15 @@ class FdByteSource : public ByteSource {
   // Calls onResume when the run came back from Ctrl-Z since last asked, and
   // says whether it did.
   bool resumed();
-  // Waits until what was written before is on the screen, then forgets the
-  // keys typed meanwhile.
+  // Waits until what was written before is on the operator's screen, and
+  // forgets the keys typed meanwhile: until it has left this machine, then,
+  // on a terminal that answers, until the terminal's reply to a cursor query
+  // sent after it comes back (so over a slow link too).
+  void waitUntilShown();
   void forgetWhatCameBeforeTheScreen();
+  // Reads the keys, forgotten, until the reply comes; false when none came
+  // within the bound.
+  bool awaitReply();
   // Keeps what failed, and returns kFailed.
   int failed(std::string what);
 
@@ -43,6 +49,7 @@ class FdByteSource : public ByteSource {
   bool isTerminal_;
   std::function<void()> onResume_;
   std::string failure_;  // after kFailed
+  bool asking_ = true;   // the terminal is asked where its cursor is, until it once does not answer
 };
 
 
@@ -51,7 +58,7 @@ bool FdByteSource::resumed() {
   if (onResume_) onResume_();
   // The question is shown anew after fg: what was typed before it is typed
   // ahead again.
-  if (isTerminal_) forgetWhatCameBeforeTheScreen();
+  if (isTerminal_) waitUntilShown();
   return true;
 }
 
@@ -61,6 +68,8 @@ int FdByteSource::failed(std::string what) {
 }
 
 int FdByteSource::next(int waitMs) {
+  // Stopped and back while no key was waited for.
+  if (isTerminal_ && resumed()) return kResumed;
   for (;;) {
     if (isTerminal_) TerminalSession::beforeKey();
     if (isTerminal_ && waitMs >= 0) {
@@ -99,8 +108,85 @@ bool FdByteSource::startQuestion() {
   // The mark first: its write waits while the screen is held (Ctrl-S), and
   // the keys typed meanwhile are forgotten after it.
   TerminalSession::markPastes(true);
-  forgetWhatCameBeforeTheScreen();
+  waitUntilShown();
   return true;
+}
+
+void FdByteSource::waitUntilShown() {
+  for (;;) {
+    forgetWhatCameBeforeTheScreen();
+    if (asking_ && TerminalSession::askCursorPosition() && !awaitReply()) {
+      // No reply within the bound: this terminal does not answer, and from
+      // now on the quiet moment counts from the question's leaving, as for
+      // a terminal that is not asked.
+      asking_ = false;
+      TerminalSession::noReplyComing();
+    }
+    // Stopped meanwhile (Ctrl-Z) and back: the question is shown again, and
+    // waited for anew.
+    if (!TerminalSession::takeResumed()) return;
+    if (onResume_) onResume_();
+  }
+}
+
+// How far the bytes so far are into a cursor position reply, ESC [ row ;
+// column R, after one more: 0 not at all, 6 the whole reply.
+int replyAfter(int at, unsigned char b) {
+  const bool digit = b >= '0' && b <= '9';
+  switch (at) {
+    case 1:
+      if (b == '[') return 2;
+      break;
+    case 2:
+    case 3:
+      if (digit) return 3;
+      if (at == 3 && b == ';') return 4;
+      break;
+    case 4:
+    case 5:
+      if (digit) return 5;
+      if (at == 5 && b == 'R') return 6;
+      break;
+    default:
+      break;
+  }
+  return b == 0x1B ? 1 : 0;
+}
+
+long millisecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+bool FdByteSource::awaitReply() {
+  // Whatever comes before the reply was typed before the question was seen.
+  // A terminal writes its reply in one go, so no key's byte falls inside it.
+  int at = 0;
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    const long left = TerminalSession::kReplyWaitMs - millisecondsSince(start);
+    if (left <= 0) return false;
+    struct pollfd poller {fd_, POLLIN, 0};
+    const int ready = ::poll(&poller, 1, static_cast<int>(left));
+    unsigned char byte = 0;
+    const ssize_t n = ready > 0 ? ::read(fd_, &byte, 1) : 0;
+    if (ready < 0 || (ready > 0 && n < 0)) {
+      if (errno != EINTR) return true;  // the keyboard cannot be read: the next read says why
+      // Back from Ctrl-Z: the stop read the reply owed, if it came, and the
+      // question is asked after anew.
+      if (TerminalSession::resumePending()) return true;
+      continue;
+    }
+    if (ready > 0 && n == 0) return true;  // the end of the input: the next read says so
+    if (ready == 0) continue;
+    at = replyAfter(at, byte);
+    if (at == 6) {
+      TerminalSession::replyTaken();
+      return true;
+    }
+  }
 }
 
 void FdByteSource::forgetWhatCameBeforeTheScreen() {

@@ -1,8 +1,10 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +22,15 @@ struct termios gSingleKey;
 volatile sig_atomic_t gActive = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gSingleKeyLater = 0;  // resumed in the background: single-key mode waits
-// Where the bracketed-paste mode is set, and whether it is on.
+// The terminal the keys come from, for writing; where the bracketed-paste
+// mode is set and the cursor asked after (none for a terminal that knows no
+// escapes), and whether pastes are marked.
+int gScreenFd = -1;
+bool gScreenFdOpened = false;  // opened by its name, and closed with the session
 int gPasteFd = -1;
-bool gPasteFdOpened = false;  // opened for the marks alone, and closed with the session
 volatile sig_atomic_t gPastesMarked = 0;
+// Replies to cursor queries asked and not yet read.
+volatile sig_atomic_t gRepliesOwed = 0;
 
 // Every signal whose default action ends the program and that a handler may
 // catch: the terminal is put back before it takes its usual end.
@@ -87,15 +94,47 @@ void sendPasteModeOffNow() {
   ::fcntl(gPasteFd, F_SETFL, flags);
 }
 
+int millisecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
+}
+
+// Reads the replies still owed, for at most kReplyWaitMs, so that none is
+// left for the shell; only in the foreground (a read from the background
+// would stop the run) and in single-key mode, where a reply, which ends in
+// no line end, can be read at all. Safe in a handler.
+void readOwedReplies() {
+  if (gRepliesOwed <= 0 || ::tcgetpgrp(gFd) != ::getpgrp()) {
+    gRepliesOwed = 0;
+    return;
+  }
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  while (gRepliesOwed > 0) {
+    const int left = TerminalSession::kReplyWaitMs - millisecondsSince(start);
+    if (left <= 0) break;
+    struct pollfd poller {gFd, POLLIN, 0};
+    const int ready = ::poll(&poller, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    unsigned char byte = 0;
+    if (ready <= 0 || ::read(gFd, &byte, 1) != 1) break;
+    if (byte == 'R') gRepliesOwed = gRepliesOwed - 1;
+  }
+  gRepliesOwed = 0;
+}
+
 // The terminal as it was found: its settings, and pastes unmarked.
 void giveBack() {
   if (!gActive) return;
+  readOwedReplies();
   setTerminal(gSaved);
   if (gPastesMarked) sendPasteMode(false);
 }
 
 void restoreAndReraise(int signal) {
   if (gActive) {
+    readOwedReplies();
     setTerminal(gSaved);
     if (gPastesMarked) sendPasteModeOffNow();
   }
@@ -104,26 +143,29 @@ void restoreAndReraise(int signal) {
   ::raise(signal);
 }
 
-// Where pastes are marked: the terminal the keys come from, written to
-// directly, whatever standard output and standard error are (a pipe through
-// tee, a file); its own descriptor when it was opened for writing too, else
-// a terminal on standard output or error. None where TERM is unset or dumb:
-// such a terminal knows no marks and would show them.
-int pasteMarkFd(int keysFd) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return -1;
+// The terminal the keys come from, written to directly, whatever standard
+// output and standard error are (a pipe through tee, a file): its own
+// descriptor when it was opened for writing too, else that terminal opened
+// by its name for writing (keys < /dev/tty), else a terminal on standard
+// output or error.
+int screenFdOf(int keysFd) {
   const int access = ::fcntl(keysFd, F_GETFL);
   if (access >= 0 && (access & O_ACCMODE) != O_RDONLY) return keysFd;
-  // Keys from a terminal opened for reading alone (< /dev/tty): the marks go
-  // to that terminal, opened by its name for writing.
   if (const char* name = ::ttyname(keysFd)) {
     const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
-      gPasteFdOpened = true;
+      gScreenFdOpened = true;
       return fd;
     }
   }
   return ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+}
+
+// Whether the terminal takes escapes: not where TERM is unset or dumb, which
+// would show them.
+bool knowsEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 void installStopHandler();
@@ -174,7 +216,8 @@ TerminalSession::TerminalSession(int fd) {
   if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) return;
   gFd = fd;
   gSaved = settings;
-  gPasteFd = pasteMarkFd(fd);
+  gScreenFd = screenFdOf(fd);
+  gPasteFd = knowsEscapes() ? gScreenFd : -1;
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
@@ -213,6 +256,8 @@ void TerminalSession::beforeKey() {
   if (gPastesMarked) sendPasteMode(true);
 }
 
+bool TerminalSession::resumePending() { return gResumed != 0; }
+
 bool TerminalSession::takeResumed() {
   if (gResumed == 0) return false;
   gResumed = 0;
@@ -228,13 +273,31 @@ void TerminalSession::markPastes(bool on) {
   if (!on) gPastesMarked = 0;
 }
 
+bool TerminalSession::askCursorPosition() {
+  if (!gActive || gPasteFd < 0) return false;
+  const NoTtou held;
+  gRepliesOwed = gRepliesOwed + 1;
+  if (::write(gPasteFd, "\x1b[6n", 4) == 4) return true;
+  gRepliesOwed = gRepliesOwed - 1;
+  return false;
+}
+
+void TerminalSession::replyTaken() {
+  if (gRepliesOwed > 0) gRepliesOwed = gRepliesOwed - 1;
+}
+
+void TerminalSession::noReplyComing() { gRepliesOwed = 0; }
+
+int TerminalSession::screenFd() { return gActive ? gScreenFd : -1; }
+
 TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
   giveBack();
   gPastesMarked = 0;
   gActive = 0;
-  if (gPasteFdOpened) ::close(gPasteFd);
-  gPasteFdOpened = false;
+  if (gScreenFdOpened) ::close(gScreenFd);
+  gScreenFdOpened = false;
+  gScreenFd = -1;
   gPasteFd = -1;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
   ::sigaction(SIGTSTP, &gOldStop, nullptr);

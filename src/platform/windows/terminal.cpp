@@ -43,11 +43,18 @@ TerminalSession::TerminalSession(int fd) {
 }
 
 bool TerminalSession::takeResumed() { return false; }
+bool TerminalSession::resumePending() { return false; }
 
 void TerminalSession::beforeKey() {}
 
 // A console marks no paste; a paste is told by its keys arriving together.
 void TerminalSession::markPastes(bool) {}
+
+// A console shows what it is given before the write returns: nothing to ask.
+bool TerminalSession::askCursorPosition() { return false; }
+void TerminalSession::replyTaken() {}
+void TerminalSession::noReplyComing() {}
+int TerminalSession::screenFd() { return -1; }
 
 TerminalSession::~TerminalSession() {
   if (!isTerminal_) return;
