@@ -44,9 +44,13 @@ TEST(ConsoleKeys, EveryKeyEventIsTheKeyATerminalWouldGive) {
   }
 }
 
+ConsoleKeyEvent up(ConsoleKeyEvent event) {
+  event.keyDown = false;
+  return event;
+}
+
 TEST(ConsoleKeys, KeysThatArriveTogetherAreOnePaste) {
   const ConsoleKeyEvent y{true, 'Y', u'y', 0};
-  const ConsoleKeyEvent yUp{false, 'Y', u'y', 0};
   const ConsoleKeyEvent shift{true, 0x10, 0, 0x0010};
   const ConsoleKeyEvent esc{true, 0x1B, 0x1B, 0};
   const ConsoleKeyEvent bracket{true, 0xDD, u']', 0};
@@ -58,16 +62,44 @@ TEST(ConsoleKeys, KeysThatArriveTogetherAreOnePaste) {
     std::vector<ConsoleKeyEvent> events;
     const char* keys;
   } cases[] = {
-      {"a key, down and up", {shift, y, yUp}, "y"},
-      {"a pasted word", {y, yUp, one, y}, "{seq}"},
-      {"a terminal's reply", {esc, bracket, one, one}, "{seq}"},
-      {"a key held down", {held}, "{seq}"},
-      {"nothing typed", {yUp, shift}, ""},
+      {"a key, down and up", {shift, y, up(y), up(shift)}, "y"},
+      {"a key, down alone", {y}, ""},
+      {"a pasted word", {y, up(y), one, up(one), y, up(y)}, "{seq}"},
+      {"a terminal's reply", {esc, up(esc), bracket, up(bracket), one, up(one)}, "{seq}"},
+      {"a key held down, with a count", {held, up(held)}, "{seq}"},
+      {"nothing typed", {up(y), shift}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(decodedKeys(consoleReadBytes(c.events), KeyInput::kTerminal), c.keys);
+    ConsoleKeyPresses presses;
+    EXPECT_EQ(decodedKeys(presses.bytesOf(c.events), KeyInput::kTerminal), c.keys);
   }
+}
+
+TEST(ConsoleKeys, AKeyCountsOnItsReleaseAndAHeldKeyIsOneRefusedKeyAtMost) {
+  // Each read's events, and the keys they give.
+  const ConsoleKeyEvent y{true, 'Y', u'y', 0};
+  const ConsoleKeyEvent n{true, 'N', u'n', 0};
+  ConsoleKeyPresses presses;
+  const auto keysOf = [&](std::vector<ConsoleKeyEvent> events) {
+    return decodedKeys(presses.bytesOf(events), KeyInput::kTerminal);
+  };
+  EXPECT_EQ(keysOf({y}), "");
+  EXPECT_EQ(keysOf({up(y)}), "y");
+  // Held: a key-down repeated, read by read, then let go.
+  EXPECT_EQ(keysOf({y}), "");
+  EXPECT_EQ(keysOf({y}), "{seq}");
+  EXPECT_EQ(keysOf({y}), "");
+  EXPECT_EQ(keysOf({y}), "");
+  EXPECT_EQ(keysOf({up(y)}), "");
+  EXPECT_EQ(keysOf({n}), "");
+  EXPECT_EQ(keysOf({up(n)}), "n");
+  // Down before the question, up after it: no press of the question's.
+  EXPECT_EQ(keysOf({y}), "");
+  presses.forget();
+  EXPECT_EQ(keysOf({y}), "");
+  EXPECT_EQ(keysOf({up(y)}), "");
+  EXPECT_EQ(keysOf({y, up(y)}), "y");
 }
 
 }  // namespace

@@ -33,16 +33,37 @@ std::string consoleKeyBytes(const ConsoleKeyEvent& event) {
   return alt ? "\x1b" + typed : typed;
 }
 
-std::string consoleReadBytes(std::span<const ConsoleKeyEvent> events) {
+std::string ConsoleKeyPresses::bytesOf(std::span<const ConsoleKeyEvent> events) {
   std::string bytes;
   int typed = 0;
+  const auto type = [&](const std::string& one) {
+    bytes += one;
+    ++typed;
+  };
   for (const ConsoleKeyEvent& event : events) {
-    const std::string one = consoleKeyBytes(event);
-    if (one.empty()) continue;
-    typed += event.repeat == 0 ? 1 : event.repeat;
-    for (int k = 0; k < (event.repeat == 0 ? 1 : event.repeat); ++k) bytes += one;
+    if (isModifier(event.virtualKey)) continue;
+    auto down = down_.begin();
+    while (down != down_.end() && down->virtualKey != event.virtualKey) ++down;
+    if (!event.keyDown) {
+      if (down == down_.end()) continue;  // down before it was looked at
+      if (down->counts) type(down->bytes);
+      down_.erase(down);
+    } else if (down != down_.end()) {
+      // Down again without coming up: held, and repeating.
+      if (down->counts) type(kRefusedKey);
+      down->counts = false;
+    } else if (event.repeat > 1) {
+      type(kRefusedKey);
+      down_.push_back({event.virtualKey, "", false});
+    } else {
+      down_.push_back({event.virtualKey, consoleKeyBytes(event), true});
+    }
   }
   return typed > 1 ? kRefusedKey : bytes;
+}
+
+void ConsoleKeyPresses::forget() {
+  for (Down& down : down_) down.counts = false;
 }
 
 }  // namespace gx

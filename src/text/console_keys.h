@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gx {
 
@@ -32,9 +33,28 @@ inline constexpr std::uint32_t kLeftCtrlPressed = 0x0008;
 // or a lock key alone, give nothing.
 std::string consoleKeyBytes(const ConsoleKeyEvent& event);
 
-// The bytes for the key events that one read of console input gave. Keys
-// typed by hand come one at a time; several that type something, together, are
-// a paste or a terminal's reply, and are one refused key.
-std::string consoleReadBytes(std::span<const ConsoleKeyEvent> events);
+// A console's keys as they come down and go up, so that a key answers only
+// as one press: it counts when it goes up; a key held down (its key-down
+// repeated with no key-up between, or a repeat count above one) is one
+// refused key at its first repeat and nothing more; a key that was down
+// before the question gives nothing.
+class ConsoleKeyPresses {
+ public:
+  // The bytes that the key decoder reads for the key events that one read
+  // of console input gave. Keys typed by hand come one at a time; several
+  // that type something, together, are a paste or a terminal's reply, and
+  // are one refused key.
+  std::string bytesOf(std::span<const ConsoleKeyEvent> events);
+  // A question is shown: the keys down now were pressed before it.
+  void forget();
+
+ private:
+  struct Down {
+    std::uint16_t virtualKey = 0;
+    std::string bytes;  // what it types when it goes up
+    bool counts = true;  // not repeated, and pressed since the question
+  };
+  std::vector<Down> down_;
+};
 
 }  // namespace gx

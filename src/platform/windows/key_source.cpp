@@ -24,8 +24,13 @@ class FdByteSource : public ByteSource {
   void endQuestion() override;
 
  private:
+  // Reads the key events that have arrived, all of them; false when the
+  // console cannot be read (failure_ says why).
+  bool readEvents(std::vector<ConsoleKeyEvent>& events);
   // Bytes of the console's key events not yet handed out.
   std::string pending_;
+  // Which keys are down, so that only a press counts, on its release.
+  ConsoleKeyPresses presses_;
   // Keeps what failed, and returns kFailed.
   int failed(std::string what);
 
@@ -41,10 +46,41 @@ using windows::handleOf;
 void FdByteSource::endQuestion() {}
 
 bool FdByteSource::startQuestion() {
-  // A console writes what it is given before the write returns.
+  // A console writes what it is given before the write returns. The events
+  // that came before are read and forgotten (not flushed, so that a key
+  // going up is seen and a key still down is known as pressed before).
   if (!isTerminal_) return false;
+  std::vector<ConsoleKeyEvent> events;
+  while (::WaitForSingleObject(handleOf(fd_), 0) == WAIT_OBJECT_0 && readEvents(events)) {
+    static_cast<void>(presses_.bytesOf(events));
+    events.clear();
+  }
+  presses_.forget();
   pending_.clear();
-  ::FlushConsoleInputBuffer(handleOf(fd_));
+  return true;
+}
+
+bool FdByteSource::readEvents(std::vector<ConsoleKeyEvent>& events) {
+  HANDLE h = handleOf(fd_);
+  do {
+    INPUT_RECORD records[128]{};
+    DWORD n = 0;
+    if (!::ReadConsoleInputW(h, records, 128, &n)) {
+      failure_ = "cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError()));
+      return false;
+    }
+    for (DWORD k = 0; k < n; ++k) {
+      if (records[k].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = records[k].Event.KeyEvent;
+      ConsoleKeyEvent event;
+      event.keyDown = key.bKeyDown != 0;
+      event.virtualKey = key.wVirtualKeyCode;
+      event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+      event.controlKeys = key.dwControlKeyState;
+      event.repeat = key.wRepeatCount;
+      events.push_back(event);
+    }
+  } while (::WaitForSingleObject(h, 0) == WAIT_OBJECT_0);
   return true;
 }
 
@@ -75,25 +111,8 @@ int FdByteSource::next(int waitMs) {
     }
     // Every event that has arrived, in one go: a paste arrives whole.
     std::vector<ConsoleKeyEvent> events;
-    do {
-      INPUT_RECORD records[128]{};
-      DWORD n = 0;
-      if (!::ReadConsoleInputW(h, records, 128, &n)) {
-        return failed("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
-      }
-      for (DWORD k = 0; k < n; ++k) {
-        if (records[k].EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = records[k].Event.KeyEvent;
-        ConsoleKeyEvent event;
-        event.keyDown = key.bKeyDown != 0;
-        event.virtualKey = key.wVirtualKeyCode;
-        event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
-        event.controlKeys = key.dwControlKeyState;
-        event.repeat = key.wRepeatCount;
-        events.push_back(event);
-      }
-    } while (::WaitForSingleObject(h, 0) == WAIT_OBJECT_0);
-    pending_ += consoleReadBytes(events);
+    if (!readEvents(events)) return kFailed;
+    pending_ += presses_.bytesOf(events);
   }
   const int byte = static_cast<unsigned char>(pending_.front());
   pending_.erase(0, 1);
