@@ -597,6 +597,28 @@ class WindowsConsole : public ::testing::Test {
   }
 };
 
+TEST_F(WindowsConsole, AKeyHeldDownAnswersNothing) {
+  if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
+  // gxholdkey, beside the program, holds Y down at the first of two undelete
+  // questions for two seconds, key-downs repeated with no key-up, then
+  // presses N at it and at the second: the held key answered nothing.
+  const std::string program = std::getenv("GXSHPFIX_WINDOWS_EXE");
+  const std::string holdKey = program.substr(0, program.find_last_of('/') + 1) + "gxholdkey.exe";
+  TempDir dir;
+  const fixture::GameData game = wrecks(2);
+  game.writeTo(dir.path());
+  PtyStart how;
+  how.command = {std::getenv("GXSHPFIX_WINE"), holdKey, program};
+  how.errorFile = dir.file("err");
+  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, how);
+  ASSERT_TRUE(session.waitFor("GXSHPFIX Ended")) << session.screen();
+  const int status = session.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string screen = plain(session.screen());
+  EXPECT_THAT(screen, Not(HasSubstr("FIXED"))) << screen;
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
 TEST_F(WindowsConsole, SingleKeysToneForEveryRefusedKeyAndTheModeComesBack) {
   if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   TempDir dir;
