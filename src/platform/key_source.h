@@ -23,10 +23,11 @@ class ByteSource {
   virtual int next(int waitMs) = 0;
   // After kFailed: what failed and why ("cannot read standard input: ...").
   virtual std::string failure() const { return "cannot read standard input"; }
-  // A question has just been written. On a terminal: waits until it has gone
-  // out to the screen, forgets the bytes that arrived before and were not
-  // read, asks the terminal to mark pastes, and says so. From a pipe or a
-  // file every byte stays and nothing is done.
+  // A question has just been written. On a terminal: asks the terminal to
+  // mark pastes, waits until the question is on the operator's screen (gone
+  // out, and where the terminal answers a cursor query, the reply back),
+  // forgets the bytes that arrived before and were not read, and says so.
+  // From a pipe or a file every byte stays and nothing is done.
   virtual bool startQuestion() { return false; }
   // The question has its answer, or the run stops at it: the terminal marks
   // pastes no longer.
