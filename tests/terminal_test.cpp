@@ -113,7 +113,8 @@ TEST(TerminalJournal, ASignalRemovesAJournalOfNoWriteAndClosesAnyOtherWithItsEnd
   const struct {
     int signal;
     bool afterARepair;
-  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGTERM, true}};
+  } cases[] = {{SIGINT, false},  {SIGTERM, false}, {SIGHUP, false}, {SIGUSR1, false}, {SIGINT, true},
+               {SIGTERM, true},  {SIGUSR1, true},  {SIGUSR2, true}, {SIGALRM, true}};
   for (const auto& [signal, afterARepair] : cases) {
     SCOPED_TRACE(std::to_string(signal) + (afterARepair ? " after a repair" : " before any write"));
     TempDir dir;
@@ -142,6 +143,12 @@ TEST(TerminalJournal, ASignalRemovesAJournalOfNoWriteAndClosesAnyOtherWithItsEnd
     const JournalContents contents = readJournal(*files, "fix.undo");
     EXPECT_TRUE(contents.ended);
     EXPECT_EQ(contents.entries.size(), 2u);
+    // The undo takes the run as one that ended, and puts back all of it.
+    const ProgramResult undone = runProgram(dir.path(), "", {"--undo", journal});
+    EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    EXPECT_THAT(undone.out + undone.err, Not(HasSubstr("cut off"))) << undone.out << undone.err;
+    EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+    EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
   }
 }
 

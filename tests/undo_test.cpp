@@ -197,6 +197,40 @@ TEST(NoValgrindUndo, AKillAtAnyMomentOfAJournaledSessionIsUndoneExactly) {
   EXPECT_GT(killedInTheWrites, kKills / 2) << "most kills land while the session runs";
 }
 
+// A journal that could not be made whole leaves nothing behind: SIGTERM
+// while its header's fdatasync is under way (slowed to a second), or ENOSPC
+// on the fsync of its folder; the next run under its name then runs.
+TEST(NoValgrindUndo, AJournalThatCouldNotBeMadeWholeIsRemoved) {
+  if (!straceAvailable()) GTEST_SKIP() << "no strace";
+  const fixture::GameData game = sessionGame();
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "SIGTERM during the header's fdatasync" : "ENOSPC on the folder's fsync");
+    TempDir dir;
+    game.writeTo(dir.path());
+    fixture::writeFile(dir.file("keys"), fixture::Bytes(kSessionKeys.begin(), kSessionKeys.end()));
+    SlowSyncRun run(dir.path(), "--undo-file j", signalled ? "delay_enter=1000000:when=1" : "error=ENOSPC:when=1",
+                    signalled ? "fdatasync" : "fsync");
+    if (signalled) {
+      ::usleep(300000);
+      const pid_t program = run.program();
+      ASSERT_GT(program, 0);
+      ::kill(program, SIGTERM);
+    }
+    const int status = run.wait();
+    if (signalled) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      const fixture::Bytes err = fixture::readFile(dir.file("err"));
+      EXPECT_THAT(std::string(err.begin(), err.end()), HasSubstr("cannot create the undo journal j"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("j"))) << "no journal left";
+    expectFiles(dir.path(), game);
+    const ProgramResult again = runProgram(dir.path(), kSessionKeys, {"--undo-file", "j"});
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+  }
+}
+
 class UndoRefusals : public ::testing::Test {
  protected:
   void SetUp() override {

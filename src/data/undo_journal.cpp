@@ -11,6 +11,7 @@
 #include "data/data_file.h"
 #include "data/player_record.h"
 #include "data/ship_record.h"
+#include "platform/signals.h"
 #include "text/run_failure.h"
 
 namespace gx {
@@ -68,6 +69,9 @@ void UndoJournal::fail(const std::string& what, int error) const {
 
 std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name,
                                                  const JournalGame& game) {
+  // A signal while the journal is made acts once it is armed to take the
+  // journal away: no half-made journal stays to refuse the next run.
+  const SignalHold hold;
   std::unique_ptr<RandomFile> file;
   if (int error = files.createNewFile(name, &file); error != 0) {
     if (error == EEXIST) {
@@ -76,7 +80,15 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     throw RunFailure("cannot create the undo journal " + name + ": " + fileErrorText(error));
   }
   std::unique_ptr<UndoJournal> journal(new UndoJournal(files, name, std::move(file)));
-  if (int error = journal->file_->identity(&journal->identity_); error != 0) journal->fail("write", error);
+  // Until it records a write, a signal that ends the run takes it away.
+  files.removeIfKilled(name);
+  if (int error = journal->file_->identity(&journal->identity_); error != 0) {
+    // Just made, under a name no file had: ours to remove by that name.
+    files.keepIfKilled();
+    journal->file_.reset();
+    files.removeFile(name);
+    journal->fail("examine", error);
+  }
   Bytes header(kMagic, kMagic + sizeof kMagic);
   put(header, kJournalVersion, 2);
   put(header, 0, 2);
@@ -93,8 +105,6 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     journal->remove();
     throw;
   }
-  // Until it records a write, a signal that ends the run takes it away too.
-  files.removeIfKilled(name);
   return journal;
 }
 

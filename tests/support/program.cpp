@@ -63,9 +63,10 @@ ProgramResult runProgram(const std::string& dir, const std::string& input, const
   return result;
 }
 
-SlowSyncRun::SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject) {
-  const std::string run = "cd '" + dir + "' && exec strace -qq -o /dev/null -e trace=fdatasync -e inject=fdatasync:" +
-                          inject + " '" + programPath() + "' " + arguments + " < keys > out 2> err";
+SlowSyncRun::SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject,
+                         const std::string& call) {
+  const std::string run = "cd '" + dir + "' && exec strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
+                          ":" + inject + " '" + programPath() + "' " + arguments + " < keys > out 2> err";
   strace_ = ::fork();
   if (strace_ < 0) throw std::runtime_error("fork failed");
   if (strace_ == 0) {

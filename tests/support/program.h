@@ -28,13 +28,15 @@ ProgramResult runProgram(const std::string& dir, const std::string& input,
 // The path of the built program.
 const char* programPath();
 
-// The built program run in dir under strace, with its fdatasync calls slowed
-// as the inject spec says ("delay_enter=25000", ":when=1" for the first
-// alone), as on a slow disk; standard input from the file keys in dir,
+// The built program run in dir under strace, with its fdatasync calls (or
+// those of another system call) slowed or failed as the inject spec says
+// ("delay_enter=25000", "error=ENOSPC", ":when=1" for the first alone), as
+// on a slow or full disk; standard input from the file keys in dir,
 // standard output and error into out and err there.
 class SlowSyncRun {
  public:
-  SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject);
+  SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject,
+              const std::string& call = "fdatasync");
   // The program, strace's only child; 0 when it has ended.
   int program() const;
   // Waits for strace to end; its wait status.

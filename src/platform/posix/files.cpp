@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/identity.h"
 
 namespace gx {
@@ -128,7 +129,7 @@ class PosixFile : public RandomFile {
 // The file that a signal ending the program removes first, as plain data
 // for the handler: its directory, name and identity, and the actions the
 // handler stands in front of.
-constexpr int kKillSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr const auto& kKillSignals = posix::kFatalSignals;
 struct KilledFile {
   const void* owner = nullptr;  // the file system that armed it
   // For an end mark: the file opened for it, where it goes, and its bytes.
@@ -428,9 +429,11 @@ int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<Rand
     fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  // The new name itself must survive a crash, or the journal is lost with it.
+  // The new name itself must survive a crash, or the journal is lost with it;
+  // a file whose name could not be made durable goes again.
   if (const int error = syncDirectoryOf(dirFd_, name); error != 0) {
     ::close(fd);
+    ::unlinkat(dirFd_, name.c_str(), 0);
     return error;
   }
   *file = std::make_unique<PosixFile>(fd, 0);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/fatal_signals.h"
+
 namespace gx {
 
 namespace {
@@ -32,20 +34,8 @@ volatile sig_atomic_t gPastesMarked = 0;
 // Replies to cursor queries asked and not yet read.
 volatile sig_atomic_t gRepliesOwed = 0;
 
-// Every signal whose default action ends the program and that a handler may
-// catch: the terminal is put back before it takes its usual end.
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                            SIGPROF, SIGXCPU, SIGXFSZ,   SIGABRT, SIGPIPE, SIGTRAP, SIGSYS,
-#ifdef SIGPWR
-                            SIGPWR,
-#endif
-#ifdef SIGIO
-                            SIGIO,
-#endif
-#ifdef SIGSTKFLT
-                            SIGSTKFLT,
-#endif
-                            SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV};
+// The terminal is put back before each of these takes its usual end.
+constexpr const auto& kSignals = posix::kFatalSignals;
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction gOldActions[kSignalCount];
 struct sigaction gOldStop;
