@@ -101,6 +101,41 @@ TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOnt
   EXPECT_EQ(player(2), playerWas(2));
 }
 
+// One run of its own, for a table of cases.
+struct OneRun : TakingBack {
+  void TestBody() override {}
+  using TakingBack::files;
+  using TakingBack::gameActs;
+  using TakingBack::player;
+  using TakingBack::playerWas;
+  using TakingBack::run;
+  using TakingBack::ship;
+};
+
+TEST(TakingBackTheMove, ANewShipTheGameReplacesWhileTheMoveIsMadeDurableTakesTheMoveBack) {
+  // While Rigel's move onto the new ship 3 is made durable, the game writes
+  // NUL bytes or a ship of its own over ship 3: no ship is created, and
+  // Rigel is back aboard ship 1, with a journal or without.
+  for (const bool journaled : {false, true}) {
+    for (const Bytes& over : {Bytes(ShipRecord::kLength, 0), theirs()}) {
+      SCOPED_TRACE(std::string(journaled ? "journaled, " : "") + (over[0] == 0 ? "NUL bytes" : "the game's ship"));
+      OneRun live;
+      live.gameActs(nth(1, "sync", "GXUSER.DAT"),
+                    [&] { gameWrites(live.files, "GXSHIP.DAT", 3 * ShipRecord::kLength, over); });
+      const RunResult result = live.run("y1n", journaled);
+      EXPECT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_THAT(result.out, HasSubstr("Select: 1\r\n*** No new ship for Rigel: another writer replaced ship record 3 "
+                                        "right after his move onto it was written, so his move was taken back and the "
+                                        "record left to him ***\r\n"))
+          << result.out;
+      EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
+      EXPECT_EQ(live.ship(3), over);
+      EXPECT_EQ(live.player(2), live.playerWas(2));
+    }
+  }
+}
+
 TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBehindIt) {
   // Ship 3 in use: the new ship is appended as 4. While it is made durable
   // the game appends a ship of its own behind it, and moves Rigel off.

@@ -108,9 +108,22 @@ NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
     case DataFile::Written::kYes: {
       PlayerRecord afterwards;
       std::ranges::copy(result.afterwards, afterwards.bytes().begin());
-      if (afterwards.shipNumber() == written_) return Moved::kYes;
-      movedAwayTo_ = afterwards.shipNumber();
-      return Moved::kMovedAway;
+      if (afterwards.shipNumber() != written_) {
+        movedAwayTo_ = afterwards.shipNumber();
+        return Moved::kMovedAway;
+      }
+      // The ship he is aboard now, read back after his move was made
+      // durable: the game may have written over it meanwhile.
+      ShipRecord shipNow;
+      try {
+        ships_.readRecord(written_, shipNow.bytes());
+      } catch (const RunFailure& failure) {
+        playerMayBeAboard_ = true;
+        playerMoved_ = true;
+        throw WrittenThenFailed(failure.what());
+      }
+      if (std::ranges::equal(shipNow.bytes(), ship_.bytes())) return Moved::kYes;
+      return takeBackMove(afterwards, seen);
     }
     case DataFile::Written::kRefused:
       return refusal;
@@ -124,6 +137,30 @@ NewShipWrite::Moved NewShipWrite::movePlayer(const PlayerRecord& seen,
       return Moved::kNotWhole;
   }
   return Moved::kHeld;
+}
+
+NewShipWrite::Moved NewShipWrite::takeBackMove(const PlayerRecord& moved, const PlayerRecord& seen) {
+  // The record is the other writer's now, whatever becomes of the move.
+  written_ = 0;
+  PlayerRecord back = moved;
+  back.setShipNumber(seen.shipNumber());
+  DataFile::Result result;
+  try {
+    result = players_.write(
+        {.number = player_, .seen = moved.bytes(), .target = back.bytes(), .field = {PlayerRecord::kShipNumber, 2}});
+  } catch (const RunFailure&) {
+    playerMayBeAboard_ = true;
+    throw;
+  }
+  PlayerRecord now;
+  if (result.made()) {
+    std::ranges::copy(result.afterwards, now.bytes().begin());
+  } else {
+    players_.readRecord(player_, now.bytes());
+  }
+  if (now.shipNumber() == seen.shipNumber()) return Moved::kShipReplaced;
+  movedAwayTo_ = now.shipNumber();
+  return Moved::kShipReplacedAboard;
 }
 
 NewShipWrite::ShipTakenBack NewShipWrite::takeBackShip() {

@@ -35,6 +35,8 @@ class NewShipWrite {
     kKeptChanging,   // another writer kept changing his record while the move was journaled
     kNotWhole,       // his record is no longer whole in the player file
     kMovedAway,      // written, but another writer moved him elsewhere right after: his move stands
+    kShipReplaced,   // written, but another writer replaced the new ship right after: the move was taken back
+    kShipReplacedAboard,  // the same, and the move could not be taken back: he is aboard movedAwayTo()
   };
   enum class [[nodiscard]] ShipTakenBack : std::uint8_t {
     kYes,       // the record holds what it held before the ship
@@ -60,8 +62,13 @@ class NewShipWrite {
   // REQUIRES: writeShip gave kYes. Moves the player, whose record was last
   // seen as seen, onto the ship, when right before the write (and after the
   // journal's entry) his record passes stillNeeds and the ship's record still
-  // holds the ship; his record is read back after its fdatasync. Nothing
-  // written but for kYes and kMovedAway.
+  // holds the ship; after its fdatasync his record and the ship's are read
+  // back. kYes only when both hold the move and the ship. When the ship's
+  // record no longer holds the ship, the move is taken back through the same
+  // write while his record still holds it (kShipReplaced; else
+  // kShipReplacedAboard), and the record is the other writer's: no ship is
+  // taken back. Nothing written but for kYes, kMovedAway and
+  // kShipReplacedAboard.
   Moved movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
   // The player whose move failed may be aboard the ship: his write, or its
   // take-back, failed part way, or it stands and could not be read back.
@@ -69,7 +76,8 @@ class NewShipWrite {
   bool playerMayBeAboard() const { return playerMayBeAboard_; }
   // His move is durable, and only reading it back failed.
   bool playerMoved() const { return playerMoved_; }
-  // After kMovedAway: the ship number his record held when read back.
+  // After kMovedAway and kShipReplacedAboard: the ship number his record
+  // held when read back.
   std::uint16_t movedAwayTo() const { return movedAwayTo_; }
   // Whether a ship was written that is not taken back yet, and its number.
   std::int32_t shipWritten() const { return written_; }
@@ -78,6 +86,9 @@ class NewShipWrite {
   ShipTakenBack takeBackShip();
 
  private:
+  // After his move, read back as moved, found the ship's record replaced:
+  // puts his ship number back to seen's, while it still holds the move.
+  Moved takeBackMove(const PlayerRecord& moved, const PlayerRecord& seen);
   DataFile& ships_;
   DataFile& players_;
   std::int32_t player_;

@@ -262,6 +262,19 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
       };
       const NewShipWrite::Moved moved = why.empty() ? write.movePlayer(now.record, stillNeeds)
                                                     : NewShipWrite::Moved::kNoLongerNeeds;
+      if (moved == NewShipWrite::Moved::kShipReplaced || moved == NewShipWrite::Moved::kShipReplacedAboard) {
+        // The record is the other writer's: nothing of it is taken back.
+        why = whyNotMoved(moved, why, p, shipNumber, write.movedAwayTo());
+        ShipRecord left;
+        shipFile_.readRecord(shipNumber, left.bytes());
+        if (!left.isFree()) scan_.freeShips.take(shipNumber);
+        if (moved == NewShipWrite::Moved::kShipReplacedAboard) {
+          console_.error("player " + numberText(p) + " is aboard ship " + numberText(write.movedAwayTo()) +
+                         " now, as another writer left his record");
+        }
+        noNewShipSent(why);
+        return 0;
+      }
       if (moved != NewShipWrite::Moved::kYes) {
         why = whyNotMoved(moved, why, p, shipNumber, write.movedAwayTo());
         const NewShipWrite::ShipTakenBack takenBack = write.takeBackShip();
@@ -302,6 +315,17 @@ std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& wh
     case NewShipWrite::Moved::kMovedAway:
       return "another writer moved him onto ship " + numberText(movedTo) + " right after his move onto ship " +
              numberText(shipNumber) + " was written, so it was left to him";
+    case NewShipWrite::Moved::kShipReplaced:
+      return "another writer replaced ship record " + numberText(shipNumber) +
+             " right after his move onto it was written, so his move was taken back and the record left to him";
+    case NewShipWrite::Moved::kShipReplacedAboard:
+      if (movedTo == shipNumber) {
+        return "another writer replaced ship record " + numberText(shipNumber) +
+               " right after his move onto it was written, and his move could not be taken back";
+      }
+      return "another writer replaced ship record " + numberText(shipNumber) +
+             " right after his move onto it was written, and changed his ship number to " + numberText(movedTo) +
+             ", so both were left to him";
     case NewShipWrite::Moved::kYes:
       break;
   }
