@@ -305,26 +305,49 @@ TEST_F(UndoRefusals, ATornLastEntryIsLeftOutWithANote) {
   expectFiles(dir.path(), game);
 }
 
-TEST_F(UndoRefusals, ARecordChangedSinceTheRunIsLeftToTheGameUnlessForced) {
+class UndoOfAChangedRecord : public UndoRefusals, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UndoOfAChangedRecord, IsLeftToTheGameUnlessForcedAndAnUndoAgainSaysWhatIsLeft) {
+  // The game renamed ship 3 (in the file before the run) or 5 (the run's
+  // last append) meanwhile. Left to it, and said so again by a second undo,
+  // which has nothing else to put back; forced, the run's bytes go back, the
+  // appended ship is cut off with the rest, and an undo after it has nothing
+  // to do.
+  const int n = GetParam();
+  const std::string name = "ship " + std::to_string(n) + " of GXSHIP.DAT";
   fixture::Bytes ships = repaired.shipFile;
-  ships[3 * 156 + 10] ^= 0xFF;  // the game renamed ship 3 meanwhile
+  ships[static_cast<std::size_t>(n) * 156 + 10] ^= 0xFF;
   fixture::writeFile(dir.file("GXSHIP.DAT"), ships);
+  const std::string changed =
+      "gxshpfix: " + name + " has changed since the run: another writer changed bytes that the run wrote there\n";
   const ProgramResult left = undo();
   EXPECT_EQ(left.exitStatus, 2);
-  EXPECT_EQ(left.err,
-            "gxshpfix: ship 3 of GXSHIP.DAT has changed since the run: another writer changed bytes that the run "
-            "wrote there\n"
-            "gxshpfix: 1 record was left to another writer, and the rest put back; --force puts back the bytes the "
-            "run changed there all the same\n");
-  EXPECT_THAT(left.out, HasSubstr("Leave ship 3 of GXSHIP.DAT to another writer, who changed bytes the run wrote there\n"))
+  EXPECT_EQ(left.err, changed +
+                          "gxshpfix: 1 record was left to another writer, and the rest put back; --force puts back the "
+                          "bytes the run changed there all the same\n");
+  EXPECT_THAT(left.out, HasSubstr("Leave " + name + " to another writer, who changed bytes the run wrote there\n"))
       << left.out;
-  EXPECT_EQ(fixture::recordOf(fixture::GameData::readFrom(dir.path()).shipFile, 3, 156),
-            fixture::recordOf(ships, 3, 156));
+  EXPECT_EQ(fixture::recordOf(fixture::GameData::readFrom(dir.path()).shipFile, n, 156), fixture::recordOf(ships, n, 156));
+
+  const ProgramResult again = undo();
+  EXPECT_EQ(again.exitStatus, 2);
+  EXPECT_THAT(again.out, Not(HasSubstr("already are as before the run"))) << again.out;
+  EXPECT_THAT(again.err, HasSubstr("1 record was left to another writer, and nothing else was there to put back"))
+      << again.err;
+  const ProgramResult dry = undo({"-n"});
+  EXPECT_THAT(dry.err, HasSubstr("1 record would be left to another writer, and nothing else would be put back"))
+      << dry.err;
 
   const ProgramResult forced = undo({"--force"});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_THAT(forced.out, Not(HasSubstr("stays"))) << forced.out;
   expectFiles(dir.path(), game);
+  const ProgramResult after = undo();
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(after.out, "The files already are as before the run; nothing to put back\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(InTheFileAndAppended, UndoOfAChangedRecord, ::testing::Values(3, 5));
 
 TEST_F(UndoRefusals, StandardOutputIntoTheJournalIsRefused) {
   // The shell empties the journal before the undo starts: refused, and the

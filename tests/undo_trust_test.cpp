@@ -132,7 +132,12 @@ TEST_F(UndoTrust, EveryCutIsRefusedOrPutBackWholeOrSaidToBeCut) {
       continue;
     }
     if (o.exitStatus == 0) {
-      EXPECT_THAT(o.err, HasSubstr(kNoEndMark)) << o.err;
+      // Cut inside the end mark (its 20 bytes), the run had made every write.
+      const bool inTheEndMark = length > journal.size() - 20;
+      EXPECT_THAT(o.err, HasSubstr(inTheEndMark ? "end mark was cut short" : kNoEndMark)) << o.err;
+      if (inTheEndMark) {
+        EXPECT_THAT(o.err, ::testing::Not(HasSubstr("cut off before its record write began"))) << o.err;
+      }
       EXPECT_TRUE(same(now(), game) || same(now(), repaired)) << o.out << o.err;
       if (same(now(), repaired)) {
         EXPECT_THAT(o.out, HasSubstr("nothing to put back")) << o.out;

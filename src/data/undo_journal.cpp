@@ -231,6 +231,17 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
                    " " + what);
   };
   const std::size_t left = bytes.size() - at;
+  // The end mark cut short, as a crash while it was written leaves it: it
+  // is written only once the run's writes are done. No entry begins with NUL.
+  if (left < kEndMark && bytes[at] == 0) {
+    Bytes mark = endMarkHead();
+    put(mark, crcOf(mark.data(), mark.size()), 4);
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), mark.begin())) {
+      contents.ended = true;
+      contents.endMarkCut = true;
+      return bytes.size();
+    }
+  }
   // The end mark, damaged in its body or in its check, is damage alike: its
   // check is that of sixteen NUL bytes, which no entry's head ends in.
   if (left == kEndMark && !(bytes[at] & 0x80) &&

@@ -133,6 +133,7 @@ struct JournalContents {
   std::vector<JournalEntry> entries;  // oldest first
   std::optional<std::uint64_t> tornAt;  // where a last entry cut short begins
   bool ended = false;                 // it ends in its end mark
+  bool endMarkCut = false;            // that end mark cut short: the run had ended its writes
   std::optional<JournalGame> game;    // none in a journal of format 1
 };
 

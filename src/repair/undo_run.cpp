@@ -272,6 +272,10 @@ void Undo::sayWhatTheJournalLacks(const JournalContents& journal, const std::str
     console_.error("the undo journal " + journalName + "'s last entry, at offset " + std::to_string(*journal.tornAt) +
                    ", was cut off before its record write began, so it is left out");
   }
+  if (journal.endMarkCut) {
+    console_.error("the undo journal " + journalName + "'s end mark was cut short: the run had made all its " +
+                   "writes when it was cut off, and all it holds is put back");
+  }
   if (!journal.ended) {
     console_.error("the undo journal " + journalName +
                    " has no end mark: the run was cut off (a crash or a kill), or the journal was cut; what it "
@@ -499,8 +503,10 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     const auto found = chains.find({JournalFile::kShip, number});
     if (start < floor || found == chains.end()) break;
     const Chain& chain = found->second;
-    const bool goesBack =
-        chain.undo == chain.entries.size() && !chain.forced && !chain.netOnly && !chain.leftToGame && !chain.pastTheEnd;
+    // Every write goes back; forced or net-only, where the one write leaves
+    // the record as the run found it (a free record of NUL bytes).
+    const bool whole = (!chain.forced && !chain.netOnly) || chain.forcedBytes == *chain.states[0];
+    const bool goesBack = chain.undo == chain.entries.size() && whole && !chain.leftToGame && !chain.pastTheEnd;
     const bool empty = chain.undo == 0 && chain.now == *chain.states[0];
     if (!chain.appended || !(chain.tornAppend || goesBack || empty)) {
       standing = number;
@@ -578,14 +584,21 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   anything = cutShipFile(chains, ships) || anything;
   if (journal.entries.empty()) {
     console_.printText("The journal records no write; nothing to put back\n");
-  } else if (!anything) {
+  } else if (!anything && leftAlone_ == 0) {
     console_.printText("The files already are as before the run; nothing to put back\n");
   }
   sendConsole(console_);
   if (leftAlone_ > 0) {
-    console_.error(std::to_string(leftAlone_) + (leftAlone_ == 1 ? " record was" : " records were") +
-                   " left to another writer, and the rest put back" +
-                   (settings_.force ? "" : "; --force puts back the bytes the run changed there all the same"));
+    // Said as it is: the rest put back only where there was a rest.
+    const bool one = leftAlone_ == 1;
+    std::string line = std::to_string(leftAlone_) + (one ? " record " : " records ") +
+                       (settings_.dryRun ? "would be" : one ? "was" : "were") + " left to another writer";
+    if (anything) {
+      line += settings_.dryRun ? ", and the rest would be put back" : ", and the rest put back";
+    } else {
+      line += settings_.dryRun ? ", and nothing else would be put back" : ", and nothing else was there to put back";
+    }
+    console_.error(line + (settings_.force ? "" : "; --force puts back the bytes the run changed there all the same"));
     return kExitFailure;
   }
   return kExitOk;
