@@ -136,6 +136,30 @@ TEST(TakingBackTheMove, ANewShipTheGameReplacesWhileTheMoveIsMadeDurableTakesThe
   }
 }
 
+TEST_F(TakingBack, AnAppendedShipTheGameCutShortIsSaidToBeCutOff) {
+  // Ship 3 in use: the new ship is appended as 4. While it is made durable
+  // the game cuts the file inside it and moves Rigel off: what is left of
+  // the ship, the run's bytes alone, is cut off, and the report says so.
+  game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 30});
+  // Once the new ship is durable and read back: when Rigel is read again.
+  bool shipWritten = false;
+  gameActs(
+      [&](const Operation& op) {
+        if (op.kind == "sync" && op.file == "GXSHIP.DAT") shipWritten = true;
+        return shipWritten && op.kind == "read" && op.file == "GXUSER.DAT";
+      },
+      [&] {
+        files.cutInPlace("GXSHIP.DAT", 4 * ShipRecord::kLength + 50);
+        gameMovesRigel(files);
+      });
+  const RunResult result = run("y1n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: he is no longer aboard ship 1 but aboard ship 0; the new ship "
+                                    "4 was taken back, what of it reached the ship file's end cut off ***\r\n"))
+      << result.out;
+  EXPECT_EQ(files.get("GXSHIP.DAT"), game.shipFile);
+}
+
 TEST_F(TakingBack, AnAppendedShipTakenBackNeverCutsAwayTheShipTheGameAppendedBehindIt) {
   // Ship 3 in use: the new ship is appended as 4. While it is made durable
   // the game appends a ship of its own behind it, and moves Rigel off.

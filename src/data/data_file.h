@@ -189,8 +189,9 @@ class DataFile {
   // The one write of every change the program makes, forward or back.
   // - The bytes it changes (of its field, where target differs from seen)
   //   must all still hold seen (kTorn: seen or target); else the record is
-  //   another writer's, and nothing is written (kHeld). A byte it does not
-  //   change is never written, whatever it holds.
+  //   another writer's, and nothing is written (kHeld). A byte that does
+  //   not hold what was seen is never written; the field's other bytes go
+  //   out whole with it (a two-byte number is never torn).
   // - Right before the write the record is read and judged (kRefused). A
   //   record wholly past the file's end is appended whole, only where the
   //   file ends (else kPastTheEnd); a field the end cuts short is never

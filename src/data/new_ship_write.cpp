@@ -169,8 +169,9 @@ NewShipWrite::ShipTakenBack NewShipWrite::takeBackShip() {
   if (recordOffset(n, ShipRecord::kLength) >= lengthBefore_) {
     switch (ships_.takeBackAppend(n, ship_.bytes())) {
       case DataFile::TakenBack::kEmptied:
-      case DataFile::TakenBack::kCut:
         return ShipTakenBack::kEmptied;
+      case DataFile::TakenBack::kCut:
+        return ShipTakenBack::kCut;
       case DataFile::TakenBack::kLeft:
         return ShipTakenBack::kLeft;
       case DataFile::TakenBack::kNotThere:

@@ -41,6 +41,7 @@ class NewShipWrite {
   enum class [[nodiscard]] ShipTakenBack : std::uint8_t {
     kYes,       // the record holds what it held before the ship
     kEmptied,   // an appended ship: its record is a free record of NUL bytes in place
+    kCut,       // an appended ship the file's end cut short, with the run's bytes alone: cut off
     kLeft,      // another writer wrote into it: his, left whole
     kNotThere,  // the file no longer reaches it
   };

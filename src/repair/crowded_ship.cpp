@@ -171,6 +171,8 @@ std::string takenBackText(NewShipWrite::ShipTakenBack takenBack, std::int32_t n)
       return ship + " was taken back";
     case NewShipWrite::ShipTakenBack::kEmptied:
       return ship + " was taken back, its record left empty in place as a free record";
+    case NewShipWrite::ShipTakenBack::kCut:
+      return ship + " was taken back, what of it reached the ship file's end cut off";
     case NewShipWrite::ShipTakenBack::kLeft:
       return "another writer wrote into ship record " + numberText(n) +
              " after the new ship was written there, so it was left to him";
