@@ -105,6 +105,9 @@ TEST_F(TakingBack, AShipTheGameWritesRightAfterTheNewShipIsHisAndNoOneIsMovedOnt
 struct OneRun : TakingBack {
   void TestBody() override {}
   using TakingBack::files;
+  using TakingBack::game;
+  using TakingBack::through;
+  using TakingBack::undo;
   using TakingBack::gameActs;
   using TakingBack::player;
   using TakingBack::playerWas;
@@ -354,6 +357,49 @@ TEST_F(TakingBack, TwoFaultsInARowNeverLeaveAPlayerAboardNothing) {
   EXPECT_EQ(player(2)[PlayerRecord::kShipNumber], 3);
   EXPECT_EQ(ship(3)[ShipRecord::kInUse], 1);
   EXPECT_THAT(result.out, Not(HasSubstr("taken back")));
+}
+
+TEST(TakingBackTheMove, AFailedTakeBackOfAnAppendedShipIsUndoneToTheFileAsFound) {
+  // Ship 3 in use: the new ship is appended as 4, and Rigel, moved off by
+  // the game before his write, needs it no longer. The take-back's
+  // fdatasync fails, and so does the write that would put the ship back,
+  // failing or after it reached the file. The undo then leaves the ship file
+  // as the run found it, and a second undo has nothing to do.
+  for (const bool reached : {false, true}) {
+    SCOPED_TRACE(reached ? "the put-back reached the file" : "the put-back failed");
+    OneRun live;
+    live.game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 30});
+    int shipSyncs = 0;
+    bool putBackFails = false;
+    Bytes ours;
+    live.through.beforeEach([&](const Operation& op) {
+      if (op.file == "GXUSER.DAT" && op.kind == "read" && shipSyncs == 1 && !putBackFails) gameMovesRigel(live.files);
+      if (op.file != "GXSHIP.DAT") return 0;
+      if (op.kind == "sync" && ++shipSyncs == 1) ours = live.ship(4);
+      if (op.kind == "sync" && shipSyncs == 2) {
+        putBackFails = true;
+        return EIO;
+      }
+      if (putBackFails && op.kind == "write") {
+        putBackFails = false;
+        if (reached) gameWrites(live.files, "GXSHIP.DAT", 4 * ShipRecord::kLength, ours);
+        return EIO;
+      }
+      return 0;
+    });
+    const RunResult result = live.run("y1n", true);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(live.ship(4), reached ? ours : Bytes(ShipRecord::kLength, 0));
+    live.through.beforeEach({});
+    const RunResult undone = live.undo();
+    EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    EXPECT_EQ(live.files.get("GXSHIP.DAT"), live.game.shipFile) << result.err << undone.out << undone.err;
+    EXPECT_THAT(undone.out, Not(HasSubstr("stays"))) << undone.out;
+    EXPECT_EQ(live.player(2)[PlayerRecord::kShipNumber], 0);
+    const RunResult again = live.undo();
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(again.out, "The files already are as before the run; nothing to put back\n");
+  }
 }
 
 TEST_F(TakingBack, APlayerRecordTheFileEndCutsShortGetsNoHalfOfHisShipNumber) {

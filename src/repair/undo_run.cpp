@@ -503,10 +503,11 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     const auto found = chains.find({JournalFile::kShip, number});
     if (start < floor || found == chains.end()) break;
     const Chain& chain = found->second;
-    // Every write goes back; forced or net-only, where the one write leaves
-    // the record as the run found it (a free record of NUL bytes).
+    // Its writes go back to what the run found (a free record of NUL bytes):
+    // from whichever state the record holds, or, forced or net-only, where
+    // the one write leaves it so.
     const bool whole = (!chain.forced && !chain.netOnly) || chain.forcedBytes == *chain.states[0];
-    const bool goesBack = chain.undo == chain.entries.size() && whole && !chain.leftToGame && !chain.pastTheEnd;
+    const bool goesBack = chain.undo > 0 && whole && !chain.leftToGame && !chain.pastTheEnd;
     const bool empty = chain.undo == 0 && chain.now == *chain.states[0];
     if (!chain.appended || !(chain.tornAppend || goesBack || empty)) {
       standing = number;
@@ -526,7 +527,10 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
       return keyAndChain.second.appended && keyAndChain.second.undo > 0;
     });
     if (!putBack) return false;
-    if (standing) {
+    if (standing && static_cast<std::uint64_t>(*standing) * ShipRecord::kLength <= floor) {
+      say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) + " bytes: " +
+          recordName(JournalFile::kShip, *standing) + " at its end stays");
+    } else if (standing) {
       say("leave " + file(JournalFile::kShip).name() + " at " + std::to_string(ships.lengthNow) + " bytes: " +
           recordName(JournalFile::kShip, *standing) + " at its end stays, so the run's appended ships below it were " +
           "made free records instead of cut off");
