@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Shows that an outcome added without its words fails the build: in a copy of
+# the sources, a value is added in turn to each outcome of a write, a new
+# ship and a take-back, and the program must then fail to build, naming the
+# switch that lacks it.
+#
+#   tools/try-outcomes.sh
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$here" && git ls-files -z | xargs -0 cp --parents -t "$work") || exit 1
+cmake -S "$work" -B "$work/build" -DGXSHPFIX_TESTS=OFF > /dev/null || exit 1
+cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix > /dev/null || { echo "the copy does not build"; exit 1; }
+failures=0
+# HEADER ENUM-LINE: a value is added after the line that opens the enum.
+try() {
+  local header=$1 opening=$2
+  cp "$here/src/$header" "$work/src/$header"
+  grep -qF "$opening" "$work/src/$header" || { echo "no $opening in src/$header"; failures=$((failures + 1)); return; }
+  sed -i "s|$(printf '%s' "$opening" | sed 's/[][\\.*^$|]/\\&/g')|&\\n    kUnworded,|" "$work/src/$header"
+  local out status
+  out=$(cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix 2>&1)
+  status=$?
+  cp "$here/src/$header" "$work/src/$header"
+  if [ $status -eq 0 ] || ! grep -qE "kUnworded.{1,3} not handled in switch" <<< "$out"; then
+    echo "built with an outcome without words: $opening in src/$header"
+    failures=$((failures + 1))
+  else
+    echo "fails as it should: $opening in src/$header: $(grep -m1 "not handled in switch" <<< "$out" | sed 's|.*/src/||')"
+  fi
+}
+try data/data_file.h 'enum class [[nodiscard]] Written : std::uint8_t {'
+try data/data_file.h 'enum class [[nodiscard]] TakenBack : std::uint8_t {'
+try data/new_ship_write.h 'enum class [[nodiscard]] ShipWritten : std::uint8_t {'
+try data/new_ship_write.h 'enum class [[nodiscard]] Moved : std::uint8_t {'
+try data/new_ship_write.h 'enum class [[nodiscard]] ShipTakenBack : std::uint8_t {'
+cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix > /dev/null || { echo "the copy no longer builds"; exit 1; }
+echo "$((5 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
