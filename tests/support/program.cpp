@@ -65,8 +65,11 @@ ProgramResult runProgram(const std::string& dir, const std::string& input, const
 
 SlowSyncRun::SlowSyncRun(const std::string& dir, const std::string& arguments, const std::string& inject,
                          const std::string& call) {
-  const std::string run = "cd '" + dir + "' && exec strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
-                          ":" + inject + " '" + programPath() + "' " + arguments + " < keys > out 2> err";
+  // The leak checker of a sanitized build cannot work under strace (ptrace),
+  // and would fail the program's exit status for it.
+  const std::string run = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=" +
+                          call + " -e inject=" + call + ":" + inject + " '" + programPath() + "' " + arguments +
+                          " < keys > out 2> err";
   strace_ = ::fork();
   if (strace_ < 0) throw std::runtime_error("fork failed");
   if (strace_ == 0) {
