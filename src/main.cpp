@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -68,5 +70,10 @@ int main(int argc, char** argv) {
     host.console().error("standard output is closed; nothing was done");
     return gx::kExitFailure;
   }
-  return gx::runProgram(argc, argv, host);
+  // The words as the system has them, in UTF-8.
+  std::vector<std::string> words = gx::commandLineWords(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return gx::runProgram(static_cast<int>(words.size()), pointers.data(), host);
 }

@@ -58,9 +58,15 @@ compare_once() {
   cmp -s "$dir/posix.status" "$dir/windows.status" || problem+=" exit status"
   diff <(steady "$dir/posix.out") <(steady "$dir/windows.out") > /dev/null || problem+=" standard output"
   cmp -s "$dir/posix.err" <(sed 's/\r$//' "$dir/windows.err") || problem+=" standard error"
-  for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
-    same_but_clock "$posix/$file" "$win/$file" || problem+=" $file"
+  # Only the new ships' stamps and makers may differ, as both runs name them.
+  local created
+  created=$(created_ships "$dir/posix.out")
+  [ "$created" = "$(created_ships "$dir/windows.out")" ] || problem+=" the ships created"
+  for file in GXCORP.DAT GXUSER.DAT; do
+    cmp -s "$posix/$file" "$win/$file" || problem+=" $file"
   done
+  # shellcheck disable=SC2086 # the numbers, one word each
+  same_but_clock "$posix/GXSHIP.DAT" "$win/GXSHIP.DAT" $created || problem+=" GXSHIP.DAT"
   [ -n "$undo" ] || { [ -z "$problem" ]; return; }
   # shellcheck disable=SC2086
   (cd "$posix" && "$build/gxshpfix" $undo > "$dir/posix-undo.out" 2> "$dir/posix-undo.err"
@@ -71,7 +77,12 @@ compare_once() {
   cmp -s "$dir/posix-undo.out" <(sed 's/\r$//' "$dir/undo.out") || problem+=" the undo's standard output"
   cmp -s "$dir/posix-undo.err" <(sed 's/\r$//' "$dir/undo.err") || problem+=" the undo's standard error"
   for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
-    same_but_clock "$posix/$file" "$win/$file" || problem+=" $file after the undo"
+    # shellcheck disable=SC2086
+    if [ "$file" = GXSHIP.DAT ]; then
+      same_but_clock "$posix/$file" "$win/$file" $created || problem+=" $file after the undo"
+    else
+      cmp -s "$posix/$file" "$win/$file" || problem+=" $file after the undo"
+    fi
     if [ -n "$own" ]; then cmp -s "$dir/original/$file" "$win/$file" || problem+=" $file not put back"; fi
   done
   [ -z "$problem" ]

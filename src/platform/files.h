@@ -13,6 +13,10 @@ namespace gx {
 // Error codes of the file layer: 0 for success, an errno value, or one of these.
 inline constexpr int kNotRegularFile = -1;
 inline constexpr int kLockHeld = -2;
+// The byte of each data file that a repair locks, on every system alike, far
+// past any record the game's numbers reach, so that the game is never held
+// off.
+inline constexpr std::uint64_t kFarLockByte = 0x7FFFFFF000000000;
 
 // The reason behind an error code, for messages.
 std::string fileErrorText(int error);

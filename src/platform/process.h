@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace gx {
 
 inline constexpr int kStandardInput = 0;
@@ -21,6 +24,11 @@ const char* textLineEnd();
 // repair's questions could not be seen: a pipe through tee on POSIX; on
 // Windows, whose cmd has no tee, a check's report into a file.
 const char* keepingALogAdvice();
+
+// The command line's words in UTF-8, the program's name first: argv as the
+// system gave it on POSIX; on Windows read anew as UTF-16, so that a folder
+// or a journal named outside the ANSI code page arrives as typed.
+std::vector<std::string> commandLineWords(int argc, char** argv);
 
 // What a standard stream is connected to.
 bool isTerminal(int fd);

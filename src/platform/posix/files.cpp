@@ -196,6 +196,7 @@ class PosixFileSystem : public FileSystem {
     if (gKilled.owner == this) disarmKilledFile();
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
+    for (const auto& [id, fd] : byteLocks_) ::close(fd);
   }
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -232,6 +233,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   int lockDirectoryOf(const std::string& name) override {
+    if (const int error = lockFarByteOf(name); error != 0) return error;
     // The directory where the file really lies: a directory of links to
     // another's files is that other directory.
     int fd = -1;
@@ -257,6 +259,55 @@ class PosixFileSystem : public FileSystem {
       return error;
     }
     locks_.emplace_back(id, fd);
+    return 0;
+  }
+
+  // Beside the directory's lock, the lock that the Windows program takes on
+  // the same files: one byte far past any record, exclusive, on a
+  // descriptor that can write. A Windows program on this machine (under
+  // wine) or on another that shares the folder (a file server maps its byte
+  // locks to these) sees it, and this one sees theirs. An open file
+  // description's lock, which closing another descriptor of the file does
+  // not drop. 0, kLockHeld, or the error; a file that cannot be opened for
+  // writing is not repaired, and needs none.
+  int lockFarByteOf(const std::string& name) {
+#ifdef F_OFD_SETLK
+    int fd;
+    do {
+      fd = ::openat(dirFd_, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? 0 : errno;
+    FileIdentity id;
+    if (const int error = posix::identityOf(fd, &id); error != 0) {
+      ::close(fd);
+      return error;
+    }
+    for (const auto& [held, heldFd] : byteLocks_) {
+      if (held == id) {
+        ::close(fd);
+        return 0;
+      }
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(kFarLockByte);
+    lock.l_len = 1;
+    int result;
+    do {
+      result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno == EAGAIN || errno == EACCES ? kLockHeld : errno;
+      ::close(fd);
+      // Where the system or the file system has no such locks, the
+      // directory's lock alone keeps two repairs apart, as ever.
+      return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP ? 0 : error;
+    }
+    byteLocks_.emplace_back(id, fd);
+#else
+    static_cast<void>(name);
+#endif
     return 0;
   }
 
@@ -361,6 +412,7 @@ class PosixFileSystem : public FileSystem {
   // The directories locked, each by a descriptor of its own, so that a lock
   // is this file system's alone.
   std::vector<std::pair<FileIdentity, int>> locks_;
+  std::vector<std::pair<FileIdentity, int>> byteLocks_;  // the files whose far byte is locked
 };
 
 }  // namespace

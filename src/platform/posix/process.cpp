@@ -26,6 +26,8 @@ bool prepareProcess() {
   return outputOpen;
 }
 
+std::vector<std::string> commandLineWords(int argc, char** argv) { return {argv, argv + argc}; }
+
 const char* textLineEnd() { return "\n"; }
 
 const char* keepingALogAdvice() { return "use -n for a report, or | tee FILE to keep a log"; }

@@ -232,6 +232,9 @@ int openRegular(const std::wstring& path, const std::string& name, DWORD access,
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fromWindows(::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kNotRegularFile;
+  // A file marked read-only is never written, whoever could open it so (an
+  // administrator, or root under wine).
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (access & GENERIC_WRITE) != 0) return EACCES;
   HANDLE opened = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
@@ -348,11 +351,22 @@ class WindowsFileSystem : public FileSystem {
     return error;
   }
 
-  // The system tells no case in names: the name asked for is the name found.
+  // The system tells no case in names: the file asked for is found whatever
+  // the case, and named as the folder holds it.
   int findFile(const std::string& name, std::vector<std::string>* matches) override {
     matches->clear();
     if (::GetFileAttributesW(path(name).c_str()) == INVALID_FILE_ATTRIBUTES) return fromWindows(::GetLastError());
-    matches->push_back(name);
+    WIN32_FIND_DATAW found{};
+    const bool plain = name.find_first_of("*?") == std::string::npos;
+    HANDLE search = plain ? ::FindFirstFileW(path(name).c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE) {
+      matches->push_back(name);
+      return 0;
+    }
+    ::FindClose(search);
+    const std::size_t slash = name.find_last_of("\\/");
+    matches->push_back((slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
+                       windows::narrow(found.cFileName));
     return 0;
   }
 
@@ -395,10 +409,20 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // The byte lock of lockDirectoryOf: 0, kLockHeld, or the error.
+  // On a handle that can write: an exclusive lock on one that can only read
+  // is a shared one to some (wine, and so the Linux program beside it, and a
+  // file server's POSIX side). A file that cannot be opened for writing is
+  // not repaired, and needs none.
   int lockFarByteOf(const std::string& file) {
-    HANDLE h = ::CreateFileW(path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
+    const DWORD attributes = ::GetFileAttributesW(path(file).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return 0;
+    HANDLE h = ::CreateFileW(path(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ? 0 : fromWindows(code);
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(h, &info)) {
       for (HANDLE held : lockedFiles_) {
@@ -411,8 +435,8 @@ class WindowsFileSystem : public FileSystem {
       }
     }
     OVERLAPPED where{};
-    where.Offset = 0;
-    where.OffsetHigh = 0x7FFFFFF0;  // far past any record the game's numbers reach
+    where.Offset = static_cast<DWORD>(kFarLockByte);
+    where.OffsetHigh = static_cast<DWORD>(kFarLockByte >> 32);
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
       const DWORD code = ::GetLastError();
       ::CloseHandle(h);

@@ -6,6 +6,8 @@
 #include "platform/windows/ctrl.h"
 #include "platform/windows/wide.h"
 
+#include <shellapi.h>  // after windows.h, which it needs
+
 namespace gx {
 
 bool prepareProcess() {
@@ -14,6 +16,16 @@ bool prepareProcess() {
   windows::installCtrlHandler();
   const HANDLE out = windows::handleOf(kStandardOutput);
   return out != INVALID_HANDLE_VALUE && out != nullptr;
+}
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (words == nullptr) return {argv, argv + argc};
+  std::vector<std::string> utf8;
+  for (int k = 0; k < count; ++k) utf8.push_back(windows::narrow(words[k]));
+  ::LocalFree(words);
+  return utf8;
 }
 
 const char* textLineEnd() { return "\r\n"; }
