@@ -23,7 +23,7 @@ DataFile::DataFile(std::string name, std::size_t recordLength, std::string entit
 }
 
 void DataFile::checkNotReplaced() {
-  if (files_ == nullptr) return;
+  if (files_ == nullptr || file_->keepsItsName()) return;
   FileIdentity now;
   const int error = files_->identityOf(name_, &now);
   if (error == 0 && now == identity_) return;

@@ -122,9 +122,11 @@ void UndoJournal::append(const Bytes& bytes) {
 
 void UndoJournal::record(const JournalEntry& entry) {
   // The journal must still be where it was made: one that vanished, or was
-  // replaced, would not hold the write about to be made.
+  // replaced, would not hold the write about to be made. (A file that keeps
+  // its name while open is there.)
   FileIdentity now;
-  if (const int error = files_.identityOf(name_, &now); error != 0 || !(now == identity_)) {
+  const int error = file_->keepsItsName() ? 0 : files_.identityOf(name_, &now);
+  if (!file_->keepsItsName() && (error != 0 || !(now == identity_))) {
     throw RunFailure("the undo journal " + name_ + (error != 0 ? " is gone (" + fileErrorText(error) + ")" :
                                                                " is another file now") +
                      ", so it could not hold the next write; stopped before it");

@@ -52,6 +52,10 @@ class RandomFile {
   // Why this file cannot be written (the error its writes fail with), or 0.
   virtual int writeRefusal() { return 0; }
   virtual int identity(FileIdentity* id) = 0;
+  // Whether its name names it for as long as it is open: nobody may rename
+  // or remove it meanwhile (on Windows, where it is opened without sharing
+  // deletion), so that it needs no look-up by name before a write.
+  virtual bool keepsItsName() { return false; }
 };
 
 // The directory that holds the data files.
@@ -153,6 +157,7 @@ class RandomFileWrapper : public RandomFile {
   int truncate(std::uint64_t length) override { return target_->truncate(length); }
   int writeRefusal() override { return target_->writeRefusal(); }
   int identity(FileIdentity* id) override { return target_->identity(id); }
+  bool keepsItsName() override { return target_->keepsItsName(); }
   RandomFile& target() { return *target_; }
 
  private:

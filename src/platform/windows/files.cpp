@@ -150,6 +150,9 @@ FileIdentity identityOfHandle(HANDLE h, int* error) {
 class WindowsFile : public RandomFile {
  public:
   WindowsFile(HANDLE h, int writeRefusal) : h_(h), writeRefusal_(writeRefusal) {}
+  // Opened without FILE_SHARE_DELETE: no one renames or removes it while it
+  // is open, so its name names it.
+  bool keepsItsName() override { return true; }
   ~WindowsFile() override { ::CloseHandle(h_); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -235,8 +238,10 @@ int openRegular(const std::wstring& path, const std::string& name, DWORD access,
   // A file marked read-only is never written, whoever could open it so (an
   // administrator, or root under wine).
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (access & GENERIC_WRITE) != 0) return EACCES;
-  HANDLE opened = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for reading and writing (the game's own handles), not for
+  // deletion: while the run holds the file, its name stays its own.
+  HANDLE opened = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
   if (::GetFileType(opened) != FILE_TYPE_DISK) {
     ::CloseHandle(opened);
