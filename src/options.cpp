@@ -12,6 +12,7 @@
 
 #include "data/data_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace gx {
 
@@ -191,6 +192,7 @@ RunSettings runSettingsOf(const Options& options, FileSystem* journalFiles) {
 UndoSettings undoSettingsOf(const Options& options) { return {options.checkOnly, options.force}; }
 
 std::string helpText() {
+  const std::string folder = folderWord();
   return "Usage: gxshpfix [OPTION]...\n"
          "Find and repair the GX4004 ships whose records disagree with the players'\n"
          "records, in the game's data files GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT.\n"
@@ -199,13 +201,10 @@ std::string helpText() {
          "\n"
          "  -n, --check          only report: open the files read-only and answer every\n"
          "                         question N\n"
-#if defined(_WIN32)
          "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
-         "                         folder\n"
-#else
-         "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
-         "                         directory\n"
-#endif
+         "                         " +
+         folder +
+         "\n"
          "      --undo-file FILE keep a journal in FILE (which must not exist yet) of\n"
          "                         every record the run writes, to put back with --undo\n"
          "      --undo FILE      put back every record that the journal FILE recorded,\n"
@@ -219,7 +218,9 @@ std::string helpText() {
 #endif
          "      --version        show the version and exit\n"
          "\n"
-         "Exit status: 0 done (in a check, no problem found), 1 the directory or a\n"
+         "Exit status: 0 done (in a check, no problem found), 1 the " +
+         folder +
+         " or a\n"
          "data file could not be opened, 2 a failure during the run, 4 a check found\n"
          "problems, 64 a wrong command line (or questions that could not be seen),\n"
 #if defined(_WIN32)

@@ -58,8 +58,11 @@ WineRun wineRun(const std::string& dir, const std::string& keys, const std::stri
   return run;
 }
 
+// The refusal of a second repair, in each program's words.
 constexpr const char* kLockHeldText =
     "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing was done\n";
+constexpr const char* kWindowsLockHeldText =
+    "gxshpfix: another repair is at work on these files (it holds the data folder's lock); nothing was done\n";
 
 TEST(WindowsProgram, AFolderAndAJournalNamedOutsideAsciiAreUsedAsTyped) {
   SKIP_WITHOUT_WINDOWS();
@@ -137,7 +140,7 @@ TEST(WindowsProgram, OneRepairAtATimeBesideTheLinuxProgramAndAnotherWine) {
     EXPECT_EQ(linux.err, kLockHeldText);
     const WineRun other = wineRun(dir.path(), "y", "", prefix);
     EXPECT_EQ(other.status, 2) << other.out << other.err;
-    EXPECT_EQ(other.err, kLockHeldText);
+    EXPECT_EQ(other.err, kWindowsLockHeldText);
     waiting.typeNow("\x03");
     waiting.wait();
   }
@@ -147,11 +150,35 @@ TEST(WindowsProgram, OneRepairAtATimeBesideTheLinuxProgramAndAnotherWine) {
     ASSERT_TRUE(waiting.waitForQuestion("(Y/N) ")) << waiting.screen();
     const WineRun windows = wineRun(dir.path(), "y", "");
     EXPECT_EQ(windows.status, 2) << windows.out << windows.err;
-    EXPECT_EQ(windows.err, kLockHeldText);
+    EXPECT_EQ(windows.err, kWindowsLockHeldText);
     waiting.typeNow("\x03");
     waiting.wait();
   }
   EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+}
+
+TEST(WindowsProgram, SpeaksOfFoldersAndConsoles) {
+  SKIP_WITHOUT_WINDOWS();
+  TempDir dir;
+  const WineRun help = wineRun(dir.path(), "", "--help");
+  EXPECT_THAT(help.out, HasSubstr("instead of the current\n                         folder\n")) << help.out;
+  EXPECT_THAT(help.out, HasSubstr("1 the folder or a\ndata file could not be opened")) << help.out;
+  EXPECT_THAT(help.out, Not(HasSubstr("directory\n"))) << help.out;
+  // Keys from the console with standard output into a file: refused, in
+  // the console's words.
+  wrecks(1).writeTo(dir.path());
+  PtyStart how;
+  how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
+  how.output = PtyStart::Output::kFile;
+  how.outputFile = dir.file("out");
+  how.errorFile = dir.file("err");
+  PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, how);
+  const int status = session.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 64) << status;
+  const fixture::Bytes err = fixture::readFile(dir.file("err"));
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "gxshpfix: the keys come from a console, but standard output is neither a console nor a pipe, so no "
+            "question could be seen; use gxshpfix -n > FILE for a report\r\n");
 }
 
 }  // namespace

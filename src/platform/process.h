@@ -30,6 +30,12 @@ const char* keepingALogAdvice();
 // or a journal named outside the ANSI code page arrives as typed.
 std::vector<std::string> commandLineWords(int argc, char** argv);
 
+// The system's words for messages: what it calls a directory ("directory";
+// on Windows "folder"), and what keys are typed at ("a terminal"; on Windows
+// "a console").
+const char* folderWord();
+const char* terminalWord();
+
 // What a standard stream is connected to.
 bool isTerminal(int fd);
 bool isPipe(int fd);

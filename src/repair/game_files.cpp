@@ -1,6 +1,7 @@
 #include "repair/game_files.h"
 
 #include "data/data_file.h"
+#include "platform/process.h"
 #include "text/run_failure.h"
 
 namespace gx {
@@ -9,11 +10,11 @@ void lockDataDirectory(FileSystem& files, Console& console, std::span<const std:
   for (const std::string& name : names) {
     const int error = files.lockDirectoryOf(name);
     if (error == kLockHeld) {
-      throw RunFailure("another repair is at work on these files (it holds the data directory's lock); nothing was "
-                       "done");
+      throw RunFailure(std::string("another repair is at work on these files (it holds the data ") + folderWord() +
+                       "'s lock); nothing was done");
     }
     if (error != 0) {
-      console.error("cannot lock the directory of " + name + " (" + fileErrorText(error) +
+      console.error(std::string("cannot lock the ") + folderWord() + " of " + name + " (" + fileErrorText(error) +
                     "), so another repair could run at the same time; going on");
     }
     std::uint64_t links = 1;

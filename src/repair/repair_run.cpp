@@ -66,9 +66,8 @@ int RepairRun::runSteps() {
   platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   // Refused before the banner, so that nothing lands in the file.
   if (settings_.questionsUnseen) {
-    console_.error(std::string("the keys come from a terminal, but standard output is neither a terminal nor a pipe, "
-                               "so no question could be seen; ") +
-                   keepingALogAdvice());
+    console_.error(std::string("the keys come from ") + terminalWord() + ", but standard output is neither " +
+                   terminalWord() + " nor a pipe, so no question could be seen; " + keepingALogAdvice());
     return kExitUsage;
   }
   printBanner();

@@ -30,6 +30,9 @@ std::vector<std::string> commandLineWords(int argc, char** argv) { return {argv,
 
 const char* textLineEnd() { return "\n"; }
 
+const char* folderWord() { return "directory"; }
+const char* terminalWord() { return "a terminal"; }
+
 const char* keepingALogAdvice() { return "use -n for a report, or | tee FILE to keep a log"; }
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }

@@ -30,6 +30,9 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
 
 const char* textLineEnd() { return "\r\n"; }
 
+const char* folderWord() { return "folder"; }
+const char* terminalWord() { return "a console"; }
+
 const char* keepingALogAdvice() { return "use gxshpfix -n > FILE for a report"; }
 
 bool isTerminal(int fd) { return windows::isConsole(fd); }
