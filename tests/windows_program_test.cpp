@@ -145,6 +145,19 @@ TEST(WindowsProgram, OneRepairAtATimeBesideTheLinuxProgramAndAnotherWine) {
     waiting.wait();
   }
   {
+    // The other wine's program waits; this wine's is refused.
+    PtyStart how;
+    how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
+    how.errorFile = otherPrefix.file("err");
+    PtySession waiting(dir.path(), {}, {"WINEDEBUG=-all", "WINEPREFIX=" + otherPrefix.path() + "/wine"}, how);
+    ASSERT_TRUE(waiting.waitFor("(Y/N)")) << waiting.screen();
+    const WineRun windows = wineRun(dir.path(), "y", "");
+    EXPECT_EQ(windows.status, 2) << windows.out << windows.err;
+    EXPECT_EQ(windows.err, kWindowsLockHeldText);
+    waiting.typeNow("\x03");
+    waiting.wait();
+  }
+  {
     // The Linux program waits at its question.
     PtySession waiting(dir.path());
     ASSERT_TRUE(waiting.waitForQuestion("(Y/N) ")) << waiting.screen();
