@@ -332,9 +332,7 @@ TEST(TerminalSlowLink, AKeyTypedBeforeTheQuestionReachedTheFarScreenAnswersNothi
   const fixture::GameData game = wrecks(2);
   TempDir dir;
   game.writeTo(dir.path());
-  PtyStart start;
-  start.linkDelayMs = 150;
-  PtySession session(dir.path(), {}, {}, start);
+  PtySession session(dir.path(), {}, {}, PtyStart::overALink(150));
   ASSERT_TRUE(session.waitForQuestion("undelete this ship record? (Y/N) ")) << session.screen();
   session.type("y");
   // Back at the far screen: 150 ms there, the key's 120 ms, 150 ms back.
@@ -389,9 +387,7 @@ TEST(TerminalSlowLink, AReplyOnItsWayWhenTheRunEndsIsNotLeftForTheShell) {
   const fixture::GameData game = wrecks(1);
   TempDir dir;
   game.writeTo(dir.path());
-  PtyStart start;
-  start.linkDelayMs = 300;
-  PtySession session(dir.path(), {}, {}, start);
+  PtySession session(dir.path(), {}, {}, PtyStart::overALink(300));
   ASSERT_TRUE(session.waitFor(PtySession::kCursorQuery)) << session.screen();
   session.signal(SIGTERM);
   const int status = session.wait();

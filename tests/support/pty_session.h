@@ -45,6 +45,11 @@ struct PtyStart {
     return start;
   }
   static PtyStart closedOutput() { return withOutput(Output::kClosed); }
+  static PtyStart overALink(int delayMs) {
+    PtyStart start;
+    start.linkDelayMs = delayMs;
+    return start;
+  }
   static PtyStart inBackground() {
     PtyStart start;
     start.background = true;
