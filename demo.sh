@@ -29,4 +29,4 @@ if [ -t 0 ]; then
 fi
 # Undelete ship 1; give Deneb a Merchant Cruiser, Mira an escape pod and
 # Antares a Scout Maurader.
-printf 'yy1y2y3' | ../gxshpfix
+../gxshpfix < ../../tools/demo.keys

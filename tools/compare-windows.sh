@@ -105,7 +105,7 @@ compare() {
   diff <(steady "$work/$name-again/posix.out") <(steady "$work/$name-again/windows.out") | head -20
 }
 
-printf 'yy1y2y3' > "$work/demo.keys"
+cp "$here/tools/demo.keys" "$work/demo.keys"
 compare demo "$work/demo.keys" ""
 for case in "$here"/tests/cases/*/; do
   name=$(basename "$case")
