@@ -101,9 +101,11 @@ int ReadAheadBlock::view(RandomFile& file, std::uint64_t offset, std::span<const
 
 int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t window) {
   window_ = std::min(window, limit_);
-  // Whole records, so that the next block begins where this one ends.
+  // Whole records, so that the next block begins where this one ends. The
+  // buffer only grows: the bytes a read gets are read over, never cleared
+  // first.
   const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
-  bytes_.resize(size + recordLength_);
+  if (bytes_.size() < size + recordLength_) bytes_.resize(size + recordLength_);
   std::size_t got = 0;
   filled_ = 0;
   atEnd_ = false;
@@ -111,7 +113,13 @@ int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t win
   start_ = offset;
   filled_ = got;
   atEnd_ = got < size;
-  std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.end(), std::uint8_t{0});
+  // Past the file's end a record reads as NUL bytes; short of it, the bytes
+  // after the block are never looked at (a record not whole in the block is
+  // read anew).
+  if (atEnd_) {
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got),
+              bytes_.begin() + static_cast<std::ptrdiff_t>(size + recordLength_), std::uint8_t{0});
+  }
   return 0;
 }
 

@@ -135,9 +135,10 @@ void Search::reportPlayersAboardNoShip() {
       if (!ship.isEmpty()) continue;
     }
     printLine();
-    printLine("Player " + numberText(p) + ": " + nameText(player.record.name()) + " in sector " +
-              numberText(player.record.sector()));
-    printLine("ERROR: This player is aboard ship " + numberText(s) + ", which holds no ship");
+    ReportLine line(console_);
+    line.text("Player ").number(p).text(": ").name(player.record.name()).text(" in sector ");
+    line.number(player.record.sector()).end();
+    line.text("ERROR: This player is aboard ship ").number(s).text(", which holds no ship").end();
     ++tally_.problems;
   }
 }
