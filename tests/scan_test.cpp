@@ -90,5 +90,31 @@ TEST_F(ScanTest, NothingToReportReadsEachDataFileOnce) {
   }
 }
 
+TEST_F(ScanTest, AfterEachKeyThePlayerFileReadsOnlyWhatTheNextQuestionNeeds) {
+  // 200 crowded ships of two players each (no owner aboard), every question
+  // answered N: the player file is read by its scan, then each ship's two
+  // occupants in one read, and the second again after the first's key, and
+  // nothing is read ahead that the next key throws away: at most 2.5 times
+  // the file.
+  game.shipRecords(201).playerRecords(401);
+  for (int n = 1; n <= 200; ++n) {
+    game.add(Ship{.number = n, .name = "Crowd", .owner = 0, .sector = 7});
+    for (const int p : {2 * n - 1, 2 * n}) {
+      game.add(Player{.number = p, .name = "Crew", .sector = 7, .ship = static_cast<std::uint16_t>(n)});
+    }
+  }
+  putGame(files, game);
+  FaultyFileSystem counted(files, 0, 0);
+  RunOptions options;
+  options.keys = std::string(400, 'n');
+  const RunResult result = runInProcess(counted, options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::uint64_t read = 0;
+  for (const FaultyFileSystem::Operation& op : counted.operations()) {
+    if (op.kind == "read" && op.file == "GXUSER.DAT") read += op.length;
+  }
+  EXPECT_LE(read, files.get("GXUSER.DAT").size() * 5 / 2) << read << " bytes of " << files.get("GXUSER.DAT").size();
+}
+
 }  // namespace
 }  // namespace gx::testing

@@ -21,9 +21,11 @@ namespace gx {
 // occupants keep its number from being free.
 void Search::fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants) {
   // Each occupant is judged on his record as it is now: those up to the
-  // next question come from one read of the records they span, made now,
-  // and after each key (which drops the block) from a new one.
-  bool fresh = false;
+  // next question come from one read of the records they span, made now
+  // (the judgement's own read of them, when nothing was read between), and
+  // after each key (which drops the block) from a new one.
+  bool fresh = !activeOccupants.empty() && playerFile_.wholeInBlock(activeOccupants.front()) &&
+               playerFile_.wholeInBlock(activeOccupants.back());
   for (const std::int32_t p : activeOccupants) {
     if (!fresh) playerFile_.readFresh(p, activeOccupants.back());
     fresh = true;

@@ -87,6 +87,11 @@ void Search::judgeShip(std::int32_t i) {
   // The scans' list for this number, even when a new ship was written here
   // earlier in the search: the lists are never rebuilt.
   const OccupancyList list = scan_.occupancy[i];
+  // The occupants of a ship looked at are read in one read of the records
+  // they span (in increasing number), and no further: what the next key
+  // would throw away is not read ahead. Their report and, after a key, their
+  // judgement come from it.
+  if (list.size() > 1) playerFile_.readFresh(list[1], list.back());
 
   // The active occupants, in increasing number; the few that most ships
   // have are kept on the stack.
