@@ -1,16 +1,18 @@
 // The benchmark: the whole program on large data sets, beside the floor (the
 // same record reads and writes, each record on its own, and nothing else)
-// and two page-cache floors: cat of each data file once, the least any
-// program that looks at them all must do, and cat of what the program reads
-// (each file as many times over as the bytes it reads from it make). Each
-// is the median of several runs.
+// and three page-cache floors: the least read of each data file once (open
+// and read to its end, gxleast, started as the program is), the least any
+// program that looks at them all must do; cat of each file once; and cat of
+// what the program reads (each file as many times over as the bytes it reads
+// from it make). Each is the median of several runs, interleaved.
 //
-//   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [--cat-limit R] [SET...]
+//   gxbench [--runs N] [--dir DIR] [--keep] [--limit R] [--cat-limit R]
+//           [--least-limit R] [SET...]
 //
 // With --limit, the exit status is 1 when the program's median on a set is
 // more than R times its floor's median (both measured in this one run, so
-// that the machine's noise falls on both alike); with --cat-limit, likewise
-// against cat of each file once.
+// that the machine's noise falls on both alike); with --cat-limit and
+// --least-limit, likewise against cat of each file once and the least read.
 //
 // SET is clean, crowded, reported or repaired; all four when none is named.
 // The data sets are written into DIR (default: a new directory under /tmp),
@@ -80,6 +82,7 @@ double median(std::vector<double> values) {
 struct Measured {
   double program = 0;
   double floor = 0;
+  double least = 0;   // the least read of each file once
   double raw = 0;     // cat of each file once
   double rawRead = 0; // cat of what the program reads
   std::size_t reads = 0;
@@ -155,18 +158,20 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   }
   m.outBytes = fs::file_size(base + "/out");
 
-  std::vector<double> program, floor, raw, rawRead;
+  std::vector<double> program, floor, least, raw, rawRead;
   for (int r = 0; r < runs; ++r) {
     restore(pristine, dir);
     program.push_back(timed({GXSHPFIX_PROGRAM}, dir, base + "/keys", "", &status));
     restore(pristine, dir);
     floor.push_back(timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes), std::to_string(m.keys)},
                           dir, base + "/keys", "", &status));
+    least.push_back(timed({GXLEAST_PROGRAM, "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
     raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
     rawRead.push_back(timed(catRead, dir, "", "", &status));
   }
   m.program = median(program);
   m.floor = median(floor);
+  m.least = median(least);
   m.raw = median(raw);
   m.rawRead = median(rawRead);
   return m;
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
   bool keep = false;
   double limit = 0;
   double catLimit = 0;
+  double leastLimit = 0;
   std::string base;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
@@ -218,6 +224,8 @@ int main(int argc, char** argv) {
       limit = std::atof(argv[++k]);
     } else if (arg == "--cat-limit" && k + 1 < argc) {
       catLimit = std::atof(argv[++k]);
+    } else if (arg == "--least-limit" && k + 1 < argc) {
+      leastLimit = std::atof(argv[++k]);
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -231,8 +239,9 @@ int main(int argc, char** argv) {
     base = pattern;
   }
 
-  std::printf("%-9s %-4s %8s %8s %9s %10s %8s %8s %8s %10s %9s %9s\n", "set", "size", "reads", "writes",
-              "out bytes", "program s", "floor s", "cat1 s", "catR s", "prog/floor", "prog/cat1", "prog/catR");
+  std::printf("%-9s %-4s %8s %8s %9s %10s %8s %8s %8s %8s %10s %10s %9s %9s\n", "set", "size", "reads", "writes",
+              "out bytes", "program s", "floor s", "least s", "cat1 s", "catR s", "prog/floor", "prog/least",
+              "prog/cat1", "prog/catR");
   std::vector<std::string> summary;
   std::vector<std::string> over;
   for (const std::string& name : names) {
@@ -241,14 +250,21 @@ int main(int argc, char** argv) {
       const bench::DataSet set = bench::makeDataSet(name, half == 1);
       Measured& m = sized[half];
       m = measure(set, base + "/" + name + (half ? "-half" : "-full"), runs);
-      std::printf("%-9s %-4s %8zu %8zu %9ju %10.4f %8.4f %8.4f %8.4f %10.2f %9.2f %9.2f\n", name.c_str(),
-                  half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.raw, m.rawRead,
-                  m.program / m.floor, m.program / m.raw, m.program / m.rawRead);
+      std::printf("%-9s %-4s %8zu %8zu %9ju %10.4f %8.4f %8.4f %8.4f %8.4f %10.2f %10.2f %9.2f %9.2f\n",
+                  name.c_str(), half ? "half" : "full", m.reads, m.writes, m.outBytes, m.program, m.floor, m.least,
+                  m.raw, m.rawRead, m.program / m.floor, m.program / m.least, m.program / m.raw,
+                  m.program / m.rawRead);
       std::fflush(stdout);
       if (limit > 0 && m.program / m.floor > limit) {
         char line[128];
         std::snprintf(line, sizeof line, "%s %s: %.2f times its floor, over the limit of %.2f", name.c_str(),
                       half ? "half" : "full", m.program / m.floor, limit);
+        over.push_back(line);
+      }
+      if (leastLimit > 0 && m.program / m.least > leastLimit) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %s: %.2f times the least read of each file, over the limit of %.2f",
+                      name.c_str(), half ? "half" : "full", m.program / m.least, leastLimit);
         over.push_back(line);
       }
       if (catLimit > 0 && m.program / m.raw > catLimit) {

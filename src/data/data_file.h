@@ -83,6 +83,11 @@ class ReadAheadBlock {
   bool holdsWhole(std::uint64_t offset) const {
     return offset >= start_ && offset + recordLength_ <= start_ + filled_;
   }
+  // The record at offset where it lies in the block, when the block holds it
+  // whole; else null (view reads it). Inline: the scans take most records so.
+  const std::uint8_t* whole(std::uint64_t offset) const {
+    return holdsWhole(offset) ? bytes_.data() + (offset - start_) : nullptr;
+  }
   // The largest block, in bytes: 0, or less than a record, reads nothing ahead.
   void limit(std::size_t bytes) { limit_ = bytes; }
   std::size_t limit() const { return limit_; }
@@ -127,7 +132,9 @@ class DataFile {
   // type (ShipView, PlayerView).
   template <typename View>
   View viewAhead(std::int32_t n) {
-    return View(std::span<const std::uint8_t, View::kLength>(viewAheadBytes(n).data(), View::kLength));
+    const std::uint8_t* in = block_.whole(recordOffset(n, recordLength_));
+    return View(std::span<const std::uint8_t, View::kLength>(in != nullptr ? in : viewAheadBytes(n).data(),
+                                                             View::kLength));
   }
   // Reads numbers first to last anew, in one read of the span they cover
   // (as far as the block's limit), for readAhead and viewAhead to serve:

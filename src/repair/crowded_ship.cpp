@@ -209,7 +209,12 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
     return 0;
   }
 
-  const Stamp stamp = timeDateStamp(platform_.clock.now());
+  const ClockReading now = platform_.clock.now();
+  if (!seeded_) {
+    platform_.random.seed(static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second));
+    seeded_ = true;
+  }
+  const Stamp stamp = timeDateStamp(now);
   const ShipRecord ship =
       buildNewShip(chosen, newShipCounter_, p, player.record.sector(), stamp, platform_.random.uniform());
 

@@ -11,18 +11,22 @@ void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) { owners_[stat
 void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) { aboard_.emplace_back(i, p); }
 
 void OccupancyLists::seal() {
-  // Counted first, then filled in the order added, so that each list holds
-  // its players in increasing number.
+  // Counted, each count made the end of its list, then filled from the
+  // ends down: the players last added first, then the owner, so that each
+  // list holds its owner and then its players in increasing number, and
+  // each end has come down to its list's start. No second table is made.
   const std::size_t ships = owners_.size();
-  for (std::size_t i = 0; i < ships; ++i) start_[i + 1] = owners_[i] != kNoOwner ? 1 : 0;
-  for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i) + 1];
-  for (std::size_t i = 0; i < ships; ++i) start_[i + 1] += start_[i];
+  for (std::size_t i = 0; i < ships; ++i) start_[i] = owners_[i] != kNoOwner ? 1 : 0;
+  for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i)];
+  for (std::size_t i = 1; i < ships; ++i) start_[i] += start_[i - 1];
+  start_[ships] = ships > 0 ? start_[ships - 1] : 0;
   numbers_.resize(start_[ships]);
-  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-  for (std::size_t i = 0; i < ships; ++i) {
-    if (owners_[i] != kNoOwner) numbers_[next[i]++] = owners_[i];
+  for (auto added = aboard_.rbegin(); added != aboard_.rend(); ++added) {
+    numbers_[--start_[static_cast<std::size_t>(added->first)]] = added->second;
   }
-  for (const auto& [i, p] : aboard_) numbers_[next[static_cast<std::size_t>(i)]++] = p;
+  for (std::size_t i = 0; i < ships; ++i) {
+    if (owners_[i] != kNoOwner) numbers_[--start_[i]] = owners_[i];
+  }
   owners_ = {};
   aboard_ = {};
 }

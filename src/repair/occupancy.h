@@ -23,6 +23,8 @@ class OccupancyLists {
 
   // During the ship scan: ship i's owner code.
   void addOwner(std::int32_t i, std::int32_t owner);
+  // Before the player scan: room for this many players, made once.
+  void reservePlayers(std::int32_t count) { aboard_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
   // During the player scan, in increasing player number: player p names ship i.
   void addPlayer(std::int32_t i, std::int32_t p);
   // After both scans: makes the lists. Nothing is added afterwards.

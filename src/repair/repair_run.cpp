@@ -19,10 +19,6 @@ namespace {
 // many records cannot be visited without the numbers running over.
 constexpr std::int64_t kLargestCount = 32767;
 
-constexpr std::uint32_t secondsSinceMidnight(const ClockReading& r) {
-  return static_cast<std::uint32_t>(r.hour * 3600 + r.minute * 60 + r.second);
-}
-
 }  // namespace
 
 RepairRun::RepairRun(Platform platform, RunSettings settings)
@@ -63,7 +59,6 @@ int RepairRun::run() {
 }
 
 int RepairRun::runSteps() {
-  platform_.random.seed(secondsSinceMidnight(platform_.clock.now()));
   // Refused before the banner, so that nothing lands in the file.
   if (settings_.questionsUnseen) {
     console_.error(std::string("the keys come from ") + terminalWord() + ", but standard output is neither " +

@@ -58,6 +58,7 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
   GameScan scan{ships.counts, std::move(ships.occupancy), std::move(ships.freeShips), {}, std::move(ships.ships),
                 std::vector<PlayerStatus>(static_cast<std::size_t>(ships.counts.players) + 1)};
   const std::int32_t shipCount = scan.counts.ships;
+  scan.occupancy.reservePlayers(scan.counts.players);
   for (std::int32_t p = 1; p <= scan.counts.players; ++p) {
     const PlayerView player = players.viewAhead<PlayerView>(p);
     const PlayerStatus status = statusOf(player);

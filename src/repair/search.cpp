@@ -33,7 +33,12 @@ Search::Search(SearchFiles files, Platform platform, bool checkOnly, GameScan sc
       scan_(std::move(scan)) {}
 
 void Search::searchProblems() {
-  for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) judgeShip(i);
+  for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) {
+    // Until the first key, a ship that the scans found nobody aboard has no
+    // problem: every problem needs an occupant.
+    if (!keyRead_ && scan_.occupancy[i].size() <= 1) continue;
+    judgeShip(i);
+  }
 }
 
 namespace {

@@ -138,6 +138,9 @@ class Search {
   GameScan scan_;
   SearchTally tally_;
   std::int32_t newShipCounter_ = 0;
+  // The random numbers are seeded from the time of day when the first new
+  // ship is built: a run that builds none reads no clock.
+  bool seeded_ = false;
   // A question has read its key: the scans' look is old.
   bool keyRead_ = false;
 };
