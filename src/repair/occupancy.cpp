@@ -6,9 +6,13 @@ OccupancyLists::OccupancyLists(std::int32_t shipCount)
     : owners_(static_cast<std::size_t>(shipCount) + 1, kNoOwner),
       start_(static_cast<std::size_t>(shipCount) + 2, 0) {}
 
-void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) { owners_[static_cast<std::size_t>(i)] = owner; }
+void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) {
+  owners_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(owner);
+}
 
-void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) { aboard_.emplace_back(i, p); }
+void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) {
+  aboard_.emplace_back(static_cast<std::uint16_t>(i), static_cast<std::int16_t>(p));
+}
 
 void OccupancyLists::seal() {
   // Counted, each count made the end of its list, then filled from the

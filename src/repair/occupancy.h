@@ -10,8 +10,10 @@ namespace gx {
 
 // The numbers listed for one ship number by the scans: first the ship's
 // owner code, when its record held a ship, then every player whose record
-// names that ship, in increasing player number.
-using OccupancyList = std::span<const std::int32_t>;
+// names that ship, in increasing player number. Each fits a list field
+// (-999 to 9999, checked as the scans add it), and so 16 bits: the lists of
+// the largest game take half the memory, and half the first touches.
+using OccupancyList = std::span<const std::int16_t>;
 
 // The occupancy lists of every ship number, built by the two scans and fixed
 // from then on. They are kept in one array, whatever the number of ships.
@@ -21,7 +23,7 @@ class OccupancyLists {
   // Ship numbers 0 to shipCount, every list empty.
   explicit OccupancyLists(std::int32_t shipCount);
 
-  // During the ship scan: ship i's owner code.
+  // During the ship scan: ship i's owner code. REQUIRES: it fits a list field.
   void addOwner(std::int32_t i, std::int32_t owner);
   // Before the player scan: room for this many players, made once.
   void reservePlayers(std::int32_t count) { aboard_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
@@ -37,13 +39,13 @@ class OccupancyLists {
   }
 
  private:
-  static constexpr std::int32_t kNoOwner = std::numeric_limits<std::int32_t>::min();
+  static constexpr std::int16_t kNoOwner = std::numeric_limits<std::int16_t>::min();
 
-  std::vector<std::int32_t> owners_;                          // per ship number, until seal()
-  std::vector<std::pair<std::int32_t, std::int32_t>> aboard_;  // (ship, player), until seal()
+  std::vector<std::int16_t> owners_;                           // per ship number, until seal()
+  std::vector<std::pair<std::uint16_t, std::int16_t>> aboard_;  // (ship, player), until seal()
   // After seal(): the list of ship i is numbers_[start_[i], start_[i + 1]).
   std::vector<std::uint32_t> start_;
-  std::vector<std::int32_t> numbers_;
+  std::vector<std::int16_t> numbers_;
 };
 
 }  // namespace gx
