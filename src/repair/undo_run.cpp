@@ -56,21 +56,30 @@ void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, con
   }
 }
 
+// What the undo does with a record, as judged from what it holds now.
+enum class Verdict : std::uint8_t {
+  kPutBack,     // it holds a state the journal knows: the writes after it go back, one by one
+  kTorn,        // it holds a write a crash cut off: that one and those before it go back
+  kNetOnly,     // another writer changed only bytes the run never wrote: the run's go back in one write
+  kForced,      // another writer changed a byte the run wrote, and --force puts back the run's bytes alone
+  kLeftToGame,  // another writer changed a byte the run wrote: without --force, the record is his
+  kPastTheEnd,  // it lies past the file's end now, so it is left alone
+  kTornAppend,  // the run appended it, and the file ends inside it with the run's bytes alone: cut
+};
+
 // The writes of one record in the run, oldest first. Its states: states[0]
 // what the run found, states[k] what its k-th write left.
 struct Chain {
   std::vector<std::size_t> entries;  // indexes into the journal's entries
   std::vector<const Bytes*> states;
-  std::size_t undo = 0;       // how many of its writes are to be put back, newest first
-  bool torn = false;          // its newest write to put back was cut off
-  bool forced = false;        // another writer changed a byte the run wrote, and --force puts back the run's bytes alone
-  bool leftToGame = false;    // another writer changed a byte the run wrote: without --force, the record is his
-  bool netOnly = false;       // another writer changed only bytes the run never wrote: the run's go back in one write
-  Bytes forcedBytes;          // for a forced or net-only record: what it becomes
-  bool pastTheEnd = false;    // it lies past the file's end now, so it is left alone
-  bool tornAppend = false;    // the run appended it, and the file ends inside it with the run's bytes alone
-  bool appended = false;      // the run's first write of it appended it to the file
-  Bytes now;                  // what it held when judged (NUL past the end of the file)
+  std::size_t undo = 0;  // how many of its writes are to be put back, newest first
+  Verdict verdict = Verdict::kPutBack;
+  Bytes forcedBytes;     // for kForced and kNetOnly: what it becomes
+  bool appended = false;  // the run's first write of it appended it to the file
+  Bytes now;              // what it held when judged (NUL past the end of the file)
+  bool is(Verdict v) const { return verdict == v; }
+  // One write of the bytes the run changed, as it found them.
+  bool oneWrite() const { return is(Verdict::kForced) || is(Verdict::kNetOnly); }
 };
 
 // Every record the journal names, with its writes.
@@ -171,7 +180,9 @@ class Undo {
       const auto ship = static_cast<std::uint32_t>(player.shipNumber());
       if (!ships.contains(ship)) continue;
       auto own = chains.find({JournalFile::kPlayer, static_cast<std::uint32_t>(p)});
-      if (own == chains.end() || own->second.undo == 0 || own->second.leftToGame) return std::pair{static_cast<std::int32_t>(p), ship};
+      if (own == chains.end() || own->second.undo == 0 || own->second.is(Verdict::kLeftToGame)) {
+        return std::pair{static_cast<std::int32_t>(p), ship};
+      }
     }
     return std::nullopt;
   }
@@ -315,7 +326,7 @@ void Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipF
     if (code == JournalFile::kShip && start >= entries[chain.entries.front()].lengthBefore &&
         ships.lengthNow > start && ships.lengthNow < end &&
         std::any_of(chain.states.begin() + 1, chain.states.end(), prefixOf)) {
-      chain.tornAppend = true;
+      chain.verdict = Verdict::kTornAppend;
       chain.undo = chain.entries.size();
       ships.tornAppendEnd = ships.lengthNow;
       continue;
@@ -331,7 +342,7 @@ void Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipF
       for (std::size_t s = 1; s < chain.states.size() && !state; ++s) {
         if (isMix(now, *chain.states[s - 1], *chain.states[s])) {
           state = s;
-          chain.torn = true;
+          chain.verdict = Verdict::kTorn;
         }
       }
     }
@@ -361,21 +372,21 @@ void Undo::judge(Chains& chains, const std::vector<JournalEntry>& entries, ShipF
         chain.undo = 0;
       } else if (holdsLeft) {
         chain.undo = chain.entries.size();
-        chain.netOnly = true;
+        chain.verdict = Verdict::kNetOnly;
       } else {
         console_.error(recordName(code, number) + " has changed since the run: another writer changed bytes " +
                        "that the run wrote there");
         chain.undo = chain.entries.size();
         if (settings_.force) {
-          chain.forced = true;
+          chain.verdict = Verdict::kForced;
         } else {
-          chain.leftToGame = true;
+          chain.verdict = Verdict::kLeftToGame;
         }
       }
     }
     // Never a write past the end of a file as it is now: it would grow it.
     const std::uint64_t lengthNow = code == JournalFile::kShip ? ships.lengthNow : file(code).fileLength();
-    if (chain.undo > 0 && end > lengthNow) chain.pastTheEnd = true;
+    if (chain.undo > 0 && end > lengthNow) chain.verdict = Verdict::kPastTheEnd;
   }
 }
 
@@ -387,7 +398,8 @@ void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ship
   // holds with --force too, which overrides changed records only.
   std::set<std::uint32_t> takenBack;
   for (const auto& [key, chain] : chains) {
-    if (key.first != JournalFile::kShip || chain.undo == 0 || chain.pastTheEnd || chain.leftToGame ||
+    if (key.first != JournalFile::kShip || chain.undo == 0 || chain.is(Verdict::kPastTheEnd) ||
+        chain.is(Verdict::kLeftToGame) ||
         undeletesOnly(chain)) {
       continue;
     }
@@ -400,7 +412,8 @@ void Undo::refuseWhatCannotBeDone(const Chains& chains, const ShipFileSpan& ship
   }
   // Nothing is written unless every write can be made, the cut included.
   for (const auto& [key, chain] : chains) {
-    const bool writes = chain.undo > 0 && !chain.pastTheEnd && !chain.tornAppend && !chain.leftToGame;
+    const bool writes = chain.undo > 0 && !chain.is(Verdict::kPastTheEnd) && !chain.is(Verdict::kTornAppend) &&
+                        !chain.is(Verdict::kLeftToGame);
     if (!writes && !(key.first == JournalFile::kShip && ships.runAppended())) continue;
     DataFile& data = file(key.first);
     if (const int refusal = data.writeRefusal(); refusal != 0) {
@@ -421,7 +434,7 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
         static_cast<std::size_t>(std::find(chain.entries.begin(), chain.entries.end(), k) - chain.entries.begin());
     if (position >= chain.undo || stopped.contains({e.file, e.number})) continue;
     const bool newest = position + 1 == chain.undo;
-    if (chain.tornAppend) {
+    if (chain.is(Verdict::kTornAppend)) {
       if (newest) {
         say("cut off the " +
             std::to_string(*ships.tornAppendEnd - static_cast<std::uint64_t>(e.number) * ShipRecord::kLength) +
@@ -429,11 +442,11 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
       }
       continue;
     }
-    if (chain.pastTheEnd) {
+    if (chain.is(Verdict::kPastTheEnd)) {
       if (newest) say("leave " + recordName(e) + " alone: it lies past the end of the file now");
       continue;
     }
-    if (chain.leftToGame) {
+    if (chain.is(Verdict::kLeftToGame)) {
       if (newest) {
         say("leave " + recordName(e) + " to another writer, who changed bytes the run wrote there");
         ++leftAlone_;
@@ -443,12 +456,13 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
     // The write of what the record becomes, and the line that says it when made.
     const Bytes* seen = newest ? &chain.now : chain.states[position + 1];
     const Bytes* target = &e.before;
-    std::string line = "put back " + recordName(e) + (chain.torn && newest ? ", whose write a crash had cut off" : "");
-    if (chain.forced || chain.netOnly) {
+    std::string line =
+        "put back " + recordName(e) + (chain.is(Verdict::kTorn) && newest ? ", whose write a crash had cut off" : "");
+    if (chain.oneWrite()) {
       // One write of the record: the bytes the run changed, as it found them.
       if (!newest) continue;
       target = &chain.forcedBytes;
-      line = chain.forced ? "put back the bytes the run changed in " + recordName(e) + ", forced"
+      line = chain.is(Verdict::kForced) ? "put back the bytes the run changed in " + recordName(e) + ", forced"
                           : "put back the bytes the run changed in " + recordName(e) +
                                 ", keeping what another writer wrote into the rest";
     }
@@ -506,16 +520,17 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
     // Its writes go back to what the run found (a free record of NUL bytes):
     // from whichever state the record holds, or, forced or net-only, where
     // the one write leaves it so.
-    const bool whole = (!chain.forced && !chain.netOnly) || chain.forcedBytes == *chain.states[0];
-    const bool goesBack = chain.undo > 0 && whole && !chain.leftToGame && !chain.pastTheEnd;
+    const bool whole = !chain.oneWrite() || chain.forcedBytes == *chain.states[0];
+    const bool goesBack =
+        chain.undo > 0 && whole && !chain.is(Verdict::kLeftToGame) && !chain.is(Verdict::kPastTheEnd);
     const bool empty = chain.undo == 0 && chain.now == *chain.states[0];
-    if (!chain.appended || !(chain.tornAppend || goesBack || empty)) {
+    if (!chain.appended || !(chain.is(Verdict::kTornAppend) || goesBack || empty)) {
       standing = number;
       break;
     }
     // What the record holds once the writes are put back: its bytes in the
     // file as a cut-off append left them, else what the run found (NUL).
-    Bytes left = chain.tornAppend ? chain.now : *chain.states[0];
+    Bytes left = chain.is(Verdict::kTornAppend) ? chain.now : *chain.states[0];
     left.resize(static_cast<std::size_t>(cut - start));
     tail.insert(tail.begin(), left.begin(), left.end());
     cut = start;
@@ -548,7 +563,7 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
   // again right before the cut, which would take that ship away.
   if (!settings_.dryRun && !file(JournalFile::kShip).cutBackIfStill(cut, tail)) {
     for (const auto& [key, chain] : chains) {
-      if (key.first != JournalFile::kShip || !chain.tornAppend) continue;
+      if (key.first != JournalFile::kShip || !chain.is(Verdict::kTornAppend)) continue;
       if (putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0)) != DataFile::Written::kYes) {
         say("leave " + recordName(key.first, key.second) + " to another writer, who wrote into it during the undo");
         ++leftAlone_;
