@@ -116,5 +116,28 @@ TEST_F(ScanTest, AfterEachKeyThePlayerFileReadsOnlyWhatTheNextQuestionNeeds) {
   EXPECT_LE(read, files.get("GXUSER.DAT").size() * 5 / 2) << read << " bytes of " << files.get("GXUSER.DAT").size();
 }
 
+TEST_F(ScanTest, BetweenTwoQuestionsTheSearchReadsAheadAsItWalksOn) {
+  // One question at ship 1, then 400 ships each with its owner aboard: the
+  // search walks them reading the player file ahead in blocks, not a read
+  // for each ship.
+  game.shipRecords(402).playerRecords(402);
+  game.add(Ship{.number = 1, .name = "Wreck", .owner = 1, .sector = 0, .inUse = 0});
+  for (int n = 1; n <= 401; ++n) {
+    if (n > 1) game.add(Ship{.number = n, .name = "Own", .owner = static_cast<std::int16_t>(n), .sector = 7});
+    game.add(Player{.number = n, .name = "Pilot", .sector = 7, .ship = static_cast<std::uint16_t>(n)});
+  }
+  putGame(files, game);
+  FaultyFileSystem counted(files, 0, 0);
+  RunOptions options;
+  options.keys = "n";
+  const RunResult result = runInProcess(counted, options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::size_t reads = 0;
+  for (const FaultyFileSystem::Operation& op : counted.operations()) {
+    if (op.kind == "read" && op.file == "GXUSER.DAT") ++reads;
+  }
+  EXPECT_LT(reads, 60u) << "a read for each of the 400 ships";
+}
+
 }  // namespace
 }  // namespace gx::testing

@@ -59,6 +59,14 @@ WineRun wineRun(const std::string& dir, const std::string& keys, const std::stri
 }
 
 // The refusal of a second repair, in each program's words.
+// The Windows program on wine's console, its standard error into errorFile.
+PtyStart onWineConsole(const std::string& errorFile) {
+  PtyStart how;
+  how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
+  how.errorFile = errorFile;
+  return how;
+}
+
 constexpr const char* kLockHeldText =
     "gxshpfix: another repair is at work on these files (it holds the data directory's lock); nothing was done\n";
 constexpr const char* kWindowsLockHeldText =
@@ -130,10 +138,7 @@ TEST(WindowsProgram, OneRepairAtATimeBesideTheLinuxProgramAndAnotherWine) {
   ASSERT_EQ(std::system(make.c_str()), 0);
   {
     // The Windows program waits at its question, on wine's console.
-    PtyStart how;
-    how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
-    how.errorFile = otherPrefix.file("err");
-    PtySession waiting(dir.path(), {}, {"WINEDEBUG=-all"}, how);
+    PtySession waiting(dir.path(), {}, {"WINEDEBUG=-all"}, onWineConsole(otherPrefix.file("err")));
     ASSERT_TRUE(waiting.waitFor("(Y/N)")) << waiting.screen();
     const ProgramResult linux = runProgram(dir.path(), "y", {});
     EXPECT_EQ(linux.exitStatus, 2);
@@ -146,10 +151,8 @@ TEST(WindowsProgram, OneRepairAtATimeBesideTheLinuxProgramAndAnotherWine) {
   }
   {
     // The other wine's program waits; this wine's is refused.
-    PtyStart how;
-    how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
-    how.errorFile = otherPrefix.file("err");
-    PtySession waiting(dir.path(), {}, {"WINEDEBUG=-all", "WINEPREFIX=" + otherPrefix.path() + "/wine"}, how);
+    PtySession waiting(dir.path(), {}, {"WINEDEBUG=-all", "WINEPREFIX=" + otherPrefix.path() + "/wine"},
+                       onWineConsole(otherPrefix.file("err")));
     ASSERT_TRUE(waiting.waitFor("(Y/N)")) << waiting.screen();
     const WineRun windows = wineRun(dir.path(), "y", "");
     EXPECT_EQ(windows.status, 2) << windows.out << windows.err;
@@ -180,11 +183,9 @@ TEST(WindowsProgram, SpeaksOfFoldersAndConsoles) {
   // Keys from the console with standard output into a file: refused, in
   // the console's words.
   wrecks(1).writeTo(dir.path());
-  PtyStart how;
-  how.command = {std::getenv("GXSHPFIX_WINE"), std::getenv("GXSHPFIX_WINDOWS_EXE")};
+  PtyStart how = onWineConsole(dir.file("err"));
   how.output = PtyStart::Output::kFile;
   how.outputFile = dir.file("out");
-  how.errorFile = dir.file("err");
   PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, how);
   const int status = session.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 64) << status;

@@ -24,3 +24,13 @@ same_but_clock() {
       if (!(index(ships, " " n " ") && ((o >= 47 && o <= 74) || o == 113))) bad = 1 }
     END { exit bad }'
 }
+
+# The data files of game folder B that differ from A's, one name a line:
+# the corporation and player files at any byte, the ship file but for the
+# clock's bytes of the ships given by number after the two folders.
+differing_files() {
+  local a=$1 b=$2 file
+  shift 2
+  for file in GXCORP.DAT GXUSER.DAT; do cmp -s "$a/$file" "$b/$file" || echo "$file"; done
+  same_but_clock "$a/GXSHIP.DAT" "$b/GXSHIP.DAT" "$@" || echo GXSHIP.DAT
+}

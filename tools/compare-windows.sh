@@ -62,11 +62,9 @@ compare_once() {
   local created
   created=$(created_ships "$dir/posix.out")
   [ "$created" = "$(created_ships "$dir/windows.out")" ] || problem+=" the ships created"
-  for file in GXCORP.DAT GXUSER.DAT; do
-    cmp -s "$posix/$file" "$win/$file" || problem+=" $file"
-  done
+  local file
   # shellcheck disable=SC2086 # the numbers, one word each
-  same_but_clock "$posix/GXSHIP.DAT" "$win/GXSHIP.DAT" $created || problem+=" GXSHIP.DAT"
+  for file in $(differing_files "$posix" "$win" $created); do problem+=" $file"; done
   [ -n "$undo" ] || { [ -z "$problem" ]; return; }
   # shellcheck disable=SC2086
   (cd "$posix" && "$build/gxshpfix" $undo > "$dir/posix-undo.out" 2> "$dir/posix-undo.err"
@@ -76,15 +74,11 @@ compare_once() {
   cmp -s "$dir/posix-undo.status" "$dir/undo.status" || problem+=" the undo's exit status"
   cmp -s "$dir/posix-undo.out" <(sed 's/\r$//' "$dir/undo.out") || problem+=" the undo's standard output"
   cmp -s "$dir/posix-undo.err" <(sed 's/\r$//' "$dir/undo.err") || problem+=" the undo's standard error"
-  for file in GXCORP.DAT GXSHIP.DAT GXUSER.DAT; do
-    # shellcheck disable=SC2086
-    if [ "$file" = GXSHIP.DAT ]; then
-      same_but_clock "$posix/$file" "$win/$file" $created || problem+=" $file after the undo"
-    else
-      cmp -s "$posix/$file" "$win/$file" || problem+=" $file after the undo"
-    fi
-    if [ -n "$own" ]; then cmp -s "$dir/original/$file" "$win/$file" || problem+=" $file not put back"; fi
-  done
+  # shellcheck disable=SC2086
+  for file in $(differing_files "$posix" "$win" $created); do problem+=" $file after the undo"; done
+  if [ -n "$own" ]; then
+    for file in $(differing_files "$dir/original" "$win"); do problem+=" $file not put back"; done
+  fi
   [ -z "$problem" ]
 }
 

@@ -123,12 +123,35 @@ int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t win
   return 0;
 }
 
+namespace {
+// The bytes that numbers first to last span, as far as limit.
+std::size_t spanOf(std::int32_t first, std::int32_t last, std::size_t recordLength, std::size_t limit) {
+  const std::uint64_t bytes = (static_cast<std::uint64_t>(last - first) + 1) * recordLength;
+  return bytes < limit ? static_cast<std::size_t>(bytes) : limit;
+}
+}  // namespace
+
 void DataFile::readFresh(std::int32_t first, std::int32_t last) {
   assert(first >= 0 && last >= first);
   if (block_.limit() < recordLength_) return;
-  const std::uint64_t records = static_cast<std::uint64_t>(last - first) + 1;
-  const std::size_t window = records * recordLength_ < block_.limit() ? records * recordLength_ : block_.limit();
+  const std::size_t window = spanOf(first, last, recordLength_, block_.limit());
   if (int error = block_.fill(*file_, recordOffset(first, recordLength_), window); error != 0) fail("read", first, error);
+}
+
+void DataFile::readAheadSpan(std::int32_t first, std::int32_t last) {
+  assert(first >= 0 && last >= first);
+  if (block_.limit() < recordLength_) return;
+  const std::size_t span = spanOf(first, last, recordLength_, block_.limit());
+  if (int error = block_.cover(*file_, recordOffset(first, recordLength_), span); error != 0) fail("read", first, error);
+}
+
+int ReadAheadBlock::cover(RandomFile& file, std::uint64_t offset, std::size_t span) {
+  const std::uint64_t end = start_ + filled_;
+  const bool inBlock = filled_ > 0 || atEnd_;
+  const std::uint64_t last = offset + span - recordLength_;
+  if (inBlock && offset >= start_ && (last + recordLength_ <= end || atEnd_)) return 0;
+  const bool onward = inBlock && offset >= start_ && offset <= end;
+  return fill(file, offset, onward ? std::max(2 * window_, span) : span);
 }
 
 void DataFile::attachJournal(UndoJournal* journal, JournalFile fileCode) {

@@ -72,6 +72,11 @@ class ReadAheadBlock {
   // Reads a new block from offset on, of window bytes (whole records, one
   // at least, the limit at most); 0 or the read's error.
   int fill(RandomFile& file, std::uint64_t offset, std::size_t window);
+  // Makes the block hold the span bytes of records from offset on (as far as
+  // the limit), as view would record by record: nothing when it holds them;
+  // else a new block from offset, of the span, or, read on from the block,
+  // of the doubled window when that is more. 0 or the read's error.
+  int cover(RandomFile& file, std::uint64_t offset, std::size_t span);
   // The next read reads the file again.
   void drop() {
     filled_ = 0;
@@ -140,6 +145,11 @@ class DataFile {
   // (as far as the block's limit), for readAhead and viewAhead to serve:
   // records on which the next moments decide, read at this one.
   void readFresh(std::int32_t first, std::int32_t last);
+  // Numbers first to last for viewAhead to serve as readAhead would, in one
+  // read of their span where the block does not hold them: read ahead as
+  // far as the search walks on, but never, after a dropped block, past what
+  // is asked for.
+  void readAheadSpan(std::int32_t first, std::int32_t last);
   // Whether number n lies whole in the block read ahead: the file reached
   // past it when the block was read (a block read at this moment answers
   // for the file's length as a new look at it would).

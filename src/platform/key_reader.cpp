@@ -63,18 +63,13 @@ Key KeyReader::nextKeystroke() {
 }
 
 Key KeyReader::keystrokeAfterTheQuiet() {
-  while (quiet_) {
-    const int b = arrivedWithin(kQuietMs);
-    if (b == ByteSource::kTimedOut) decoder_.pausedBetweenKeys();
-    if (b == ByteSource::kTimedOut || b == ByteSource::kEnd) {
-      quiet_ = false;
-      break;
-    }
+  if (quiet_ && moreWithin(kQuietMs)) {
     // Meant for what went before: refused now, and the moment starts again
     // after it.
     const Key key = readKeystroke();
     return key.kind == Key::Kind::kEnd ? key : Key::sequence();
   }
+  quiet_ = false;
   return readKeystroke();
 }
 

@@ -18,8 +18,6 @@ class TerminalSession {
   bool isTerminal() const { return isTerminal_; }
   // Whether the run came back from Ctrl-Z (fg) since last asked.
   static bool takeResumed();
-  // The same, without taking it.
-  static bool resumePending();
   // Before each wait for a key: single-key mode back, where the run was
   // resumed in the background and so could not have it then.
   static void beforeKey();
@@ -33,10 +31,14 @@ class TerminalSession {
   // terminal has shown all that was written before it. False, and nothing
   // asked, where the terminal knows no such query (TERM unset or dumb).
   static bool askCursorPosition();
-  // The reply to the last query was read; or none will be waited for. While
-  // a reply is owed, the way out of the session waits for it (at most
-  // kReplyWaitMs) and reads it, so that the shell is not handed it.
-  static void replyTaken();
+  // Reads the keys, forgotten, until the reply to the query is whole: for at
+  // most kReplyWaitMs (kNone), until the run comes back from a stop
+  // (kResumed) or the keyboard cannot be read (kGone; the next read says
+  // why). While a reply is owed, the way out of the session reads it the
+  // same way, so that the shell is not handed it.
+  enum class Reply : unsigned char { kReplied, kNone, kResumed, kGone };
+  static Reply awaitReply();
+  // No reply will be waited for any more: the terminal does not answer.
   static void noReplyComing();
   static constexpr int kReplyWaitMs = 1000;
   // The terminal the keys come from, for writing to it (its own descriptor,

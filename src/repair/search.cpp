@@ -34,9 +34,11 @@ Search::Search(SearchFiles files, Platform platform, bool checkOnly, GameScan sc
 
 void Search::searchProblems() {
   for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) {
-    // Until the first key, a ship that the scans found nobody aboard has no
-    // problem: every problem needs an occupant.
-    if (!keyRead_ && scan_.occupancy[i].size() <= 1) continue;
+    // Until the first key the scans' look at the files is as good as a new
+    // one: only a ship they found a problem with is looked at again, its
+    // occupants as the scan found them. After it, which may have waited
+    // minutes while the game went on, every ship and occupant is.
+    if (!keyRead_ && !problemAtScan(i)) continue;
     judgeShip(i);
   }
 }
@@ -60,9 +62,12 @@ ShipProblems problemsOf(bool countsAsDeleted, bool privatelyOwned, OccupancyList
 }  // namespace
 
 bool Search::problemAtScan(std::int32_t i) const {
+  // Every problem needs an occupant: most ships have none, and are passed
+  // over on their list alone.
+  const OccupancyList list = scan_.occupancy[i];
+  if (list.size() <= 1) return false;
   const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
   if (ship.empty) return false;
-  const OccupancyList list = scan_.occupancy[i];
   std::size_t active = 0;
   for (std::size_t k = 1; k < list.size(); ++k) {
     if (scan_.players[static_cast<std::size_t>(list[k])].isActive()) ++active;
@@ -80,11 +85,6 @@ void Search::judgeShip(std::int32_t i) {
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
   if (scan_.freeShips.builtThisRun(i)) return;
-  // Until the first key the scans' look at the files is as good as a new
-  // one: only a ship they found a problem with is looked at again, its
-  // occupants as the scan found them. After it, which may have waited
-  // minutes while the game went on, every ship and occupant is.
-  if (!keyRead_ && !problemAtScan(i)) return;
   // Read ahead: what is decided on is read again right before its write.
   const ShipView view = shipFile_.viewAhead<ShipView>(i);
   if (view.isEmpty()) return;
@@ -93,10 +93,11 @@ void Search::judgeShip(std::int32_t i) {
   // earlier in the search: the lists are never rebuilt.
   const OccupancyList list = scan_.occupancy[i];
   // The occupants of a ship looked at are read in one read of the records
-  // they span (in increasing number), and no further: what the next key
-  // would throw away is not read ahead. Their report and, after a key, their
-  // judgement come from it.
-  if (list.size() > 1) playerFile_.readFresh(list[1], list.back());
+  // they span (in increasing number) where the block does not hold them:
+  // read ahead as the search walks on, but after a key (which drops the
+  // block) no further than them, so that the next key throws nothing away.
+  // Their report and, after a key, their judgement come from it.
+  if (list.size() > 1) playerFile_.readAheadSpan(list[1], list.back());
 
   // The active occupants, in increasing number; the few that most ships
   // have are kept on the stack.

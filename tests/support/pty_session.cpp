@@ -173,7 +173,6 @@ void PtySession::runTerminal() {
       queriesSeen_ = at + kQuery.size();
       if (!answersQueries_) continue;
       sending_.emplace_back(now + linkDelay_, kReply);
-      ++queriesAnswered_;
     }
     while (!sending_.empty() && sending_.front().first <= now) {
       const std::string& bytes = sending_.front().second;
@@ -201,11 +200,6 @@ void PtySession::hangUp() {
 std::string PtySession::screen() const {
   const std::lock_guard lock(mutex_);
   return screen_;
-}
-
-int PtySession::queriesAnswered() const {
-  const std::lock_guard lock(mutex_);
-  return queriesAnswered_;
 }
 
 PtySession::~PtySession() {

@@ -111,8 +111,6 @@ class PtySession {
   bool waitStopped();
   // Everything shown so far, in the order it came.
   std::string screen() const;
-  // How many cursor queries the terminal has answered.
-  int queriesAnswered() const;
   // With Output::kPipe: everything that came through the pipe so far.
   const std::string& piped() const { return piped_; }
   // Reads the pipe until text appears after what was already waited for;
@@ -150,7 +148,6 @@ class PtySession {
   std::deque<std::pair<Clock::time_point, std::string>> arriving_;  // written, on its way to the screen
   std::deque<std::pair<Clock::time_point, std::string>> sending_;   // typed or replied, on its way to the program
   std::size_t queriesSeen_ = 0;  // where on the screen the next query is looked for
-  int queriesAnswered_ = 0;
   bool questionsMarked_ = true;
   std::size_t marksSeen_ = 0;
   // When waitForQuestion last saw a question that no key has answered yet.

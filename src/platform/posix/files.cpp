@@ -243,11 +243,9 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return error;
     }
-    for (const auto& [held, heldFd] : locks_) {
-      if (held == id) {
-        ::close(fd);
-        return 0;
-      }
+    if (holds(locks_, id)) {
+      ::close(fd);
+      return 0;
     }
     int result;
     do {
@@ -282,11 +280,9 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return error;
     }
-    for (const auto& [held, heldFd] : byteLocks_) {
-      if (held == id) {
-        ::close(fd);
-        return 0;
-      }
+    if (holds(byteLocks_, id)) {
+      ::close(fd);
+      return 0;
     }
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -409,10 +405,14 @@ class PosixFileSystem : public FileSystem {
 
   int dirFd_;
   std::string where_;
-  // The directories locked, each by a descriptor of its own, so that a lock
-  // is this file system's alone.
-  std::vector<std::pair<FileIdentity, int>> locks_;
-  std::vector<std::pair<FileIdentity, int>> byteLocks_;  // the files whose far byte is locked
+  // The locks held, each by a descriptor of its own, so that a lock is this
+  // file system's alone: of the directories, and of the files' far bytes.
+  using Locks = std::vector<std::pair<FileIdentity, int>>;
+  static bool holds(const Locks& locks, const FileIdentity& id) {
+    return std::ranges::any_of(locks, [&](const auto& held) { return held.first == id; });
+  }
+  Locks locks_;
+  Locks byteLocks_;
 };
 
 }  // namespace

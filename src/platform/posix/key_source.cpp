@@ -39,9 +39,6 @@ class FdByteSource : public ByteSource {
   // sent after it comes back (so over a slow link too).
   void waitUntilShown();
   void forgetWhatCameBeforeTheScreen();
-  // Reads the keys, forgotten, until the reply comes; false when none came
-  // within the bound.
-  bool awaitReply();
   // Keeps what failed, and returns kFailed.
   int failed(std::string what);
 
@@ -115,7 +112,8 @@ bool FdByteSource::startQuestion() {
 void FdByteSource::waitUntilShown() {
   for (;;) {
     forgetWhatCameBeforeTheScreen();
-    if (asking_ && TerminalSession::askCursorPosition() && !awaitReply()) {
+    if (asking_ && TerminalSession::askCursorPosition() &&
+        TerminalSession::awaitReply() == TerminalSession::Reply::kNone) {
       // No reply within the bound: this terminal does not answer, and from
       // now on the quiet moment counts from the question's leaving, as for
       // a terminal that is not asked.
@@ -126,66 +124,6 @@ void FdByteSource::waitUntilShown() {
     // waited for anew.
     if (!TerminalSession::takeResumed()) return;
     if (onResume_) onResume_();
-  }
-}
-
-// How far the bytes so far are into a cursor position reply, ESC [ row ;
-// column R, after one more: 0 not at all, 6 the whole reply.
-int replyAfter(int at, unsigned char b) {
-  const bool digit = b >= '0' && b <= '9';
-  switch (at) {
-    case 1:
-      if (b == '[') return 2;
-      break;
-    case 2:
-    case 3:
-      if (digit) return 3;
-      if (at == 3 && b == ';') return 4;
-      break;
-    case 4:
-    case 5:
-      if (digit) return 5;
-      if (at == 5 && b == 'R') return 6;
-      break;
-    default:
-      break;
-  }
-  return b == 0x1B ? 1 : 0;
-}
-
-long millisecondsSince(const struct timespec& start) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
-}
-
-bool FdByteSource::awaitReply() {
-  // Whatever comes before the reply was typed before the question was seen.
-  // A terminal writes its reply in one go, so no key's byte falls inside it.
-  int at = 0;
-  struct timespec start {};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    const long left = TerminalSession::kReplyWaitMs - millisecondsSince(start);
-    if (left <= 0) return false;
-    struct pollfd poller {fd_, POLLIN, 0};
-    const int ready = ::poll(&poller, 1, static_cast<int>(left));
-    unsigned char byte = 0;
-    const ssize_t n = ready > 0 ? ::read(fd_, &byte, 1) : 0;
-    if (ready < 0 || (ready > 0 && n < 0)) {
-      if (errno != EINTR) return true;  // the keyboard cannot be read: the next read says why
-      // Back from Ctrl-Z: the stop read the reply owed, if it came, and the
-      // question is asked after anew.
-      if (TerminalSession::resumePending()) return true;
-      continue;
-    }
-    if (ready > 0 && n == 0) return true;  // the end of the input: the next read says so
-    if (ready == 0) continue;
-    at = replyAfter(at, byte);
-    if (at == 6) {
-      TerminalSession::replyTaken();
-      return true;
-    }
   }
 }
 

@@ -90,26 +90,69 @@ int millisecondsSince(const struct timespec& start) {
   return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
 }
 
-// Reads the replies still owed, for at most kReplyWaitMs, so that none is
-// left for the shell; only in the foreground (a read from the background
-// would stop the run) and in single-key mode, where a reply, which ends in
-// no line end, can be read at all. Safe in a handler.
-void readOwedReplies() {
-  if (gRepliesOwed <= 0 || ::tcgetpgrp(gFd) != ::getpgrp()) {
-    gRepliesOwed = 0;
-    return;
+// How far the bytes so far are into a cursor position reply, ESC [ row ;
+// column R, after one more: 0 not at all, 6 the whole reply.
+int replyAfter(int at, unsigned char b) {
+  const bool digit = b >= '0' && b <= '9';
+  switch (at) {
+    case 1:
+      if (b == '[') return 2;
+      break;
+    case 2:
+    case 3:
+      if (digit) return 3;
+      if (at == 3 && b == ';') return 4;
+      break;
+    case 4:
+    case 5:
+      if (digit) return 5;
+      if (at == 5 && b == 'R') return 6;
+      break;
+    default:
+      break;
   }
+  return b == 0x1B ? 1 : 0;
+}
+
+// Reads the keys until a reply is whole; every other byte was typed before
+// the question was seen, and is forgotten. A terminal writes its reply in
+// one go, so no key's byte falls inside it. Safe in a handler (stopping at a
+// resume only outside one).
+TerminalSession::Reply readReply(bool stopAtResume) {
+  using Reply = TerminalSession::Reply;
+  int at = 0;
   struct timespec start {};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
-  while (gRepliesOwed > 0) {
+  for (;;) {
     const int left = TerminalSession::kReplyWaitMs - millisecondsSince(start);
-    if (left <= 0) break;
+    if (left <= 0) return Reply::kNone;
     struct pollfd poller {gFd, POLLIN, 0};
     const int ready = ::poll(&poller, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
     unsigned char byte = 0;
-    if (ready <= 0 || ::read(gFd, &byte, 1) != 1) break;
-    if (byte == 'R') gRepliesOwed = gRepliesOwed - 1;
+    const ssize_t n = ready > 0 ? ::read(gFd, &byte, 1) : 0;
+    if (ready < 0 || n < 0) {
+      if (errno != EINTR) return Reply::kGone;
+      if (stopAtResume && gResumed != 0) return Reply::kResumed;
+      continue;
+    }
+    if (ready == 0) continue;
+    if (n == 0) return Reply::kGone;
+    at = replyAfter(at, byte);
+    if (at == 6) {
+      if (gRepliesOwed > 0) gRepliesOwed = gRepliesOwed - 1;
+      return Reply::kReplied;
+    }
+  }
+}
+
+// Reads the replies still owed, so that none is left for the shell; only in
+// the foreground (a read from the background would stop the run) and in
+// single-key mode, where a reply, which ends in no line end, can be read at
+// all. Safe in a handler.
+void readOwedReplies() {
+  if (gRepliesOwed > 0 && ::tcgetpgrp(gFd) == ::getpgrp()) {
+    while (gRepliesOwed > 0 && readReply(false) == TerminalSession::Reply::kReplied) {
+    }
   }
   gRepliesOwed = 0;
 }
@@ -246,8 +289,6 @@ void TerminalSession::beforeKey() {
   if (gPastesMarked) sendPasteMode(true);
 }
 
-bool TerminalSession::resumePending() { return gResumed != 0; }
-
 bool TerminalSession::takeResumed() {
   if (gResumed == 0) return false;
   gResumed = 0;
@@ -272,9 +313,7 @@ bool TerminalSession::askCursorPosition() {
   return false;
 }
 
-void TerminalSession::replyTaken() {
-  if (gRepliesOwed > 0) gRepliesOwed = gRepliesOwed - 1;
-}
+TerminalSession::Reply TerminalSession::awaitReply() { return readReply(true); }
 
 void TerminalSession::noReplyComing() { gRepliesOwed = 0; }
 

@@ -43,7 +43,6 @@ TerminalSession::TerminalSession(int fd) {
 }
 
 bool TerminalSession::takeResumed() { return false; }
-bool TerminalSession::resumePending() { return false; }
 
 void TerminalSession::beforeKey() {}
 
@@ -52,7 +51,7 @@ void TerminalSession::markPastes(bool) {}
 
 // A console shows what it is given before the write returns: nothing to ask.
 bool TerminalSession::askCursorPosition() { return false; }
-void TerminalSession::replyTaken() {}
+TerminalSession::Reply TerminalSession::awaitReply() { return Reply::kNone; }
 void TerminalSession::noReplyComing() {}
 int TerminalSession::screenFd() { return -1; }
 
