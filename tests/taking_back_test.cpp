@@ -139,6 +139,38 @@ TEST(TakingBackTheMove, ANewShipTheGameReplacesWhileTheMoveIsMadeDurableTakesThe
   }
 }
 
+TEST(TakingBackTheMove, AMoveTheGameChangesAroundItsTakeBackIsLeftToTheGameAndSaid) {
+  // Ship 3 replaced during the move's fdatasync, as above; then the game
+  // gives Rigel ship 9 right before the take-back's write (it is held), or
+  // during its fdatasync (it is made, and read back as 9): his record is
+  // the game's, the line says so, and standard error says where he is.
+  for (const int moment : {1, 2}) {
+    SCOPED_TRACE(moment == 1 ? "before the take-back" : "during its fdatasync");
+    OneRun live;
+    int syncs = 0;
+    int reads = 0;
+    live.through.beforeEach([&](const Operation& op) {
+      if (op.file != "GXUSER.DAT") return 0;
+      if (op.kind == "sync" && ++syncs == 1) gameWrites(live.files, "GXSHIP.DAT", 3 * ShipRecord::kLength, theirs());
+      // After the move's fdatasync: its read back, then the take-back's
+      // reading of the record it judges.
+      const bool now = moment == 1 ? op.kind == "read" && syncs == 1 && ++reads == 2 : op.kind == "sync" && syncs == 2;
+      if (now) gameWrites(live.files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {9});
+      return 0;
+    });
+    const RunResult result = live.run("y1n");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("*** No new ship for Rigel: another writer replaced ship record 3 right after his "
+                                      "move onto it was written, and changed his ship number to 9, so both were left "
+                                      "to him ***\r\n"))
+        << result.out;
+    EXPECT_EQ(result.err, "gxshpfix: player 2 is aboard ship 9 now, as another writer left his record\n");
+    EXPECT_THAT(result.out, Not(HasSubstr("Created ship")));
+    EXPECT_EQ(live.ship(3), theirs());
+    EXPECT_EQ(live.player(2)[PlayerRecord::kShipNumber], 9);
+  }
+}
+
 TEST_F(TakingBack, AnAppendedShipTheGameCutShortIsSaidToBeCutOff) {
   // Ship 3 in use: the new ship is appended as 4. While it is made durable
   // the game cuts the file inside it and moves Rigel off: what is left of
