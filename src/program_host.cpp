@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
+#include "repair/fault_text.h"
 #include "repair/repair_run.h"
 #include "repair/undo_run.h"
 
@@ -78,6 +79,9 @@ int runProgram(int argc, char** argv, ProgramHost& host) {
       host.showNamesAs(NameView::kTerminal);
     }
     return runRepair(options, host);
+  } catch (const FileFailure& failure) {
+    console.error(faultText(failure.fault()));
+    return kExitFailure;
   } catch (const std::exception& failure) {
     console.error(failure.what());
     return kExitFailure;

@@ -1,4 +1,5 @@
 #include "data/data_file.h"
+#include "repair/fault_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +70,7 @@ TEST_F(DataFileTest, AWriteChangesItsBytesOnlyWhileTheyAllStillHoldWhatWasSeen) 
     bytes[at] = value;
     return bytes;
   };
-  const DataFile::Judge refuse = [](const DataFile::RecordNow&) { return false; };
+  const DataFile::Judge refuse = [](const DataFile::RecordNow&) { return DataFile::refused(0); };
   struct Case {
     const char* what;
     std::int32_t n;
@@ -130,7 +131,7 @@ TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
   const Bytes ours(10, 0x33);
   DataFile file = open("X.DAT", counting(20), 10);
   ASSERT_TRUE(file.write({.number = 2, .seen = Bytes(10, 0), .target = ours}).made());
-  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kEmptied);
+  EXPECT_EQ(file.takeBackAppend(2, ours).outcome, TakenBack::kEmptied);
   Bytes emptied = counting(20);
   emptied.insert(emptied.end(), 10, 0);
   EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), emptied);
@@ -139,7 +140,7 @@ TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
   Bytes torn = counting(20);
   torn.insert(torn.end(), 4, 0x33);
   fixture::writeFile(dir_.file("X.DAT"), torn);  // the same file, rewritten in place
-  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kCut);
+  EXPECT_EQ(file.takeBackAppend(2, ours).outcome, TakenBack::kCut);
   EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), counting(20));
 
   // Another writer wrote into it: his, whole, torn or not.
@@ -149,11 +150,11 @@ TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
     his.insert(his.end(), size, 0x33);
     his[21] = 'G';
     fixture::writeFile(dir_.file("X.DAT"), his);
-    EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kLeft);
+    EXPECT_EQ(file.takeBackAppend(2, ours).outcome, TakenBack::kLeft);
     EXPECT_EQ(fixture::readFile(dir_.file("X.DAT")), his);
   }
   fixture::writeFile(dir_.file("X.DAT"), counting(20));
-  EXPECT_EQ(file.takeBackAppend(2, ours), TakenBack::kNotThere);
+  EXPECT_EQ(file.takeBackAppend(2, ours).outcome, TakenBack::kNotThere);
 }
 
 TEST_F(DataFileTest, TheCheckFailsForAnythingButARegularFileAndCreatesNothing) {
@@ -165,8 +166,8 @@ TEST_F(DataFileTest, TheCheckFailsForAnythingButARegularFileAndCreatesNothing) {
   EXPECT_NE(checkDataFile(*files_, "DIR.DAT"), 0);
   EXPECT_EQ(checkDataFile(*files_, "FIFO.DAT"), kNotRegularFile);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("MISSING.DAT")));
-  EXPECT_THROW(openDataFile(*files_, "FIFO.DAT", 10, "ship"), RunFailure);
-  EXPECT_THROW(openDataFile(*files_, "MISSING.DAT", 10, "ship"), RunFailure);
+  EXPECT_THROW(openDataFile(*files_, "FIFO.DAT", 10, "ship"), FileFailure);
+  EXPECT_THROW(openDataFile(*files_, "MISSING.DAT", 10, "ship"), FileFailure);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("MISSING.DAT")));
 }
 
@@ -207,21 +208,21 @@ TEST(DataFileFailures, NameTheFileTheRecordAndTheReason) {
   try {
     file.readRecord(12, buffer);
     FAIL() << "the read should have failed";
-  } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.what(), "cannot read ship 12 of GXSHIP.DAT (at byte 1872): Input/output error");
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(faultText(failure.fault()), "cannot read ship 12 of GXSHIP.DAT (at byte 1872): Input/output error");
   }
+  // A write's failure is its outcome, never thrown.
   auto unwritable = std::make_unique<BrokenFile>(EIO, 156 * 3, false);
   raw = unwritable.get();
   DataFile written("GXSHIP.DAT", 156, "ship", std::move(unwritable));
   const Bytes empty(156, 0);
-  try {
-    (void)written.write({.number = 2, .seen = empty, .target = Bytes(156, 0x41)});
-    FAIL() << "the write should have failed";
-  } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.what(), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
-  }
+  const DataFile::Result overwrite = written.write({.number = 2, .seen = empty, .target = Bytes(156, 0x41)});
+  EXPECT_EQ(overwrite.outcome, DataFile::Written::kFailed);
+  EXPECT_EQ(writeFailureText(overwrite.failure), "cannot write ship 2 of GXSHIP.DAT (at byte 312): Input/output error");
+  EXPECT_FALSE(overwrite.failure.mayStand());
   EXPECT_EQ(raw->truncatedTo, -1) << "an overwrite is not cut back";
-  EXPECT_THROW((void)written.write({.number = 3, .seen = empty, .target = Bytes(156, 0x41)}), RunFailure);
+  EXPECT_EQ(written.write({.number = 3, .seen = empty, .target = Bytes(156, 0x41)}).outcome,
+            DataFile::Written::kFailed);
   EXPECT_EQ(raw->truncatedTo, -1) << "a failed append that left nothing is not cut";
 }
 

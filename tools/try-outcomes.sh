@@ -2,7 +2,8 @@
 # Shows that an outcome added without its words fails the build: in a copy of
 # the sources, a value is added in turn to each outcome of a write, a new
 # ship and a take-back, and the program must then fail to build, naming the
-# switch that lacks it.
+# switch that lacks it; and so for each kind of a file's fault, whose words
+# are the run's.
 #
 #   tools/try-outcomes.sh
 set -uo pipefail
@@ -30,11 +31,21 @@ try() {
     echo "fails as it should: $opening in src/$header: $(grep -m1 "not handled in switch" <<< "$out" | sed 's|.*/src/||')"
   fi
 }
-try data/data_file.h 'enum class [[nodiscard]] Written : std::uint8_t {'
-try data/data_file.h 'enum class [[nodiscard]] TakenBack : std::uint8_t {'
-try data/new_ship_write.h 'enum class [[nodiscard]] ShipWritten : std::uint8_t {'
-try data/new_ship_write.h 'enum class [[nodiscard]] Moved : std::uint8_t {'
-try data/new_ship_write.h 'enum class [[nodiscard]] ShipTakenBack : std::uint8_t {'
+tried=0
+for t in \
+  "data/data_file.h|enum class [[nodiscard]] Written : std::uint8_t {" \
+  "data/data_file.h|enum class [[nodiscard]] TakenBack : std::uint8_t {" \
+  "data/data_file.h|enum class CutBack : std::uint8_t {" \
+  "data/new_ship_write.h|enum class ShipWritten : std::uint8_t {" \
+  "data/new_ship_write.h|enum class Moved : std::uint8_t {" \
+  "data/new_ship_write.h|enum class ShipTakenBack : std::uint8_t {" \
+  "data/file_fault.h|enum class Kind : std::uint8_t {" \
+  "data/file_fault.h|enum class FileAction : std::uint8_t {" \
+  "data/file_fault.h|enum class JournalDamage : std::uint8_t {" \
+  "data/file_fault.h|enum class PutBack : std::uint8_t {"; do
+  try "${t%%|*}" "${t#*|}"
+  tried=$((tried + 1))
+done
 cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix > /dev/null || { echo "the copy no longer builds"; exit 1; }
-echo "$((5 - failures)) passed, $failures failed"
+echo "$((tried - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

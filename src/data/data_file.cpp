@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "data/undo_journal.h"
-#include "text/run_failure.h"
 
 namespace gx {
 
@@ -18,53 +17,62 @@ DataFile::DataFile(std::string name, std::size_t recordLength, std::string entit
       files_(files),
       block_(recordLength) {
   if (files_ != nullptr) {
-    if (int error = file_->identity(&identity_); error != 0) fail("examine", -1, error);
+    if (int error = file_->identity(&identity_); error != 0) fail(FileAction::kExamine, -1, error);
   }
 }
 
-void DataFile::checkNotReplaced() {
-  if (files_ == nullptr || file_->keepsItsName()) return;
+FileFault DataFile::notReplaced() const {
+  if (files_ == nullptr || file_->keepsItsName()) return {};
   FileIdentity now;
   const int error = files_->identityOf(name_, &now);
-  if (error == 0 && now == identity_) return;
-  throw RunFailure(name_ + " was replaced by another file during the run (" +
-                   (error != 0 ? fileErrorText(error) : std::string("a new file under its name")) +
-                   "); nothing more was written to it");
+  if (error == 0 && now == identity_) return {};
+  FileFault replaced = fault(FileAction::kWrite, -1, error);
+  replaced.kind = FileFault::Kind::kReplaced;
+  return replaced;
 }
 
-void DataFile::checkWritable(std::int32_t n) {
-  if (int refusal = file_->writeRefusal(); refusal != 0) fail("write", n, refusal);
-  checkNotReplaced();
+FileFault DataFile::checkWritable(std::int32_t n) {
+  if (int refusal = file_->writeRefusal(); refusal != 0) return fault(FileAction::kWrite, n, refusal);
+  return notReplaced();
 }
 
-std::string DataFile::failureText(const char* action, std::int32_t n, int error) const {
-  std::string message = std::string("cannot ") + action;
-  if (n >= 0) {
-    message += " " + entity_ + " " + std::to_string(n) + " of " + name_ + " (at byte " +
-               std::to_string(recordOffset(n, recordLength_)) + ")";
-  } else {
-    message += " " + name_;
-  }
-  return message + ": " + fileErrorText(error);
+FileFault DataFile::fault(FileAction action, std::int32_t n, int error) const {
+  FileFault fault;
+  fault.kind = FileFault::Kind::kCannot;
+  fault.action = action;
+  fault.file = name_;
+  fault.entity = entity_;
+  fault.number = n;
+  fault.at = n >= 0 ? recordOffset(n, recordLength_) : 0;
+  fault.error = error;
+  return fault;
 }
 
-void DataFile::fail(const char* action, std::int32_t n, int error) const {
-  throw RunFailure(failureText(action, n, error));
-}
+void DataFile::fail(FileAction action, std::int32_t n, int error) const { throw FileFailure(fault(action, n, error)); }
 
 std::uint64_t DataFile::fileLength() {
   std::uint64_t length = 0;
-  if (int error = file_->size(&length); error != 0) fail("find the length of", -1, error);
+  if (int error = file_->size(&length); error != 0) fail(FileAction::kFindLength, -1, error);
   return length;
 }
 
 void DataFile::readRecord(std::int32_t n, std::span<std::uint8_t> buffer) {
+  if (FileFault unread = readNow(n, buffer); unread.failed()) throw FileFailure(std::move(unread));
+}
+
+FileFault DataFile::readNow(std::int32_t n, std::span<std::uint8_t> buffer) {
   assert(n >= 0 && buffer.size() == recordLength_);
   std::size_t got = 0;
   if (int error = file_->readAt(recordOffset(n, recordLength_), buffer, &got); error != 0) {
-    fail("read", n, error);
+    return fault(FileAction::kRead, n, error);
   }
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});
+  return {};
+}
+
+FileFault DataFile::lookNow(std::int32_t n, std::uint64_t* length, std::span<std::uint8_t> record) {
+  if (int error = file_->size(length); error != 0) return fault(FileAction::kFindLength, -1, error);
+  return readNow(n, record);
 }
 
 void DataFile::readAhead(std::int32_t n, std::span<std::uint8_t> buffer) {
@@ -80,7 +88,9 @@ std::span<const std::uint8_t> DataFile::viewAheadBytes(std::int32_t n) {
     return single_;
   }
   std::span<const std::uint8_t> record;
-  if (int error = block_.view(*file_, recordOffset(n, recordLength_), &record); error != 0) fail("read", n, error);
+  if (int error = block_.view(*file_, recordOffset(n, recordLength_), &record); error != 0) {
+    fail(FileAction::kRead, n, error);
+  }
   return record;
 }
 
@@ -135,14 +145,18 @@ void DataFile::readFresh(std::int32_t first, std::int32_t last) {
   assert(first >= 0 && last >= first);
   if (block_.limit() < recordLength_) return;
   const std::size_t window = spanOf(first, last, recordLength_, block_.limit());
-  if (int error = block_.fill(*file_, recordOffset(first, recordLength_), window); error != 0) fail("read", first, error);
+  if (int error = block_.fill(*file_, recordOffset(first, recordLength_), window); error != 0) {
+    fail(FileAction::kRead, first, error);
+  }
 }
 
 void DataFile::readAheadSpan(std::int32_t first, std::int32_t last) {
   assert(first >= 0 && last >= first);
   if (block_.limit() < recordLength_) return;
   const std::size_t span = spanOf(first, last, recordLength_, block_.limit());
-  if (int error = block_.cover(*file_, recordOffset(first, recordLength_), span); error != 0) fail("read", first, error);
+  if (int error = block_.cover(*file_, recordOffset(first, recordLength_), span); error != 0) {
+    fail(FileAction::kRead, first, error);
+  }
 }
 
 int ReadAheadBlock::cover(RandomFile& file, std::uint64_t offset, std::size_t span) {
@@ -175,7 +189,12 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
   Field field = change.field;
   assert(n >= 0 && seen.size() == recordLength_ && target.size() == recordLength_);
   dropBlock();
-  checkNotReplaced();
+  const auto notBegun = [](FileFault why) {
+    Result result{Written::kNotBegun, {}};
+    result.failure.fault = std::move(why);
+    return result;
+  };
+  if (FileFault replaced = notReplaced(); replaced.failed()) return notBegun(std::move(replaced));
   if (field.length == 0) {
     const auto first = std::mismatch(seen.begin(), seen.end(), target.begin()).first - seen.begin();
     if (first == static_cast<std::ptrdiff_t>(seen.size())) return {Written::kUnchanged, {}};
@@ -188,10 +207,18 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
   std::vector<std::uint8_t> now(recordLength_);
   std::vector<std::uint8_t> again(recordLength_);
   Spans spans;
+  const auto refusedFor = [](const Verdict& verdict) {
+    Result result{Written::kRefused, {}};
+    result.refusal = verdict.reason;
+    result.failure.fault = verdict.fault;
+    return result;
+  };
   for (int attempt = 1;; ++attempt) {
-    const std::uint64_t length = fileLength();
-    readRecord(n, now);
-    if (judge && !judge({now, length})) return {Written::kRefused, {}};
+    std::uint64_t length = 0;
+    if (FileFault unread = lookNow(n, &length, now); unread.failed()) return notBegun(std::move(unread));
+    if (judge) {
+      if (const Verdict verdict = judge({now, length}); !verdict.passes) return refusedFor(verdict);
+    }
     // The bytes that are the write's, as runs. A record wholly past the end
     // is appended whole, and only where the file ends: a gap would read as
     // records of NUL bytes. Within the file, the bytes it changes are judged
@@ -234,37 +261,45 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
                 after.begin() + static_cast<std::ptrdiff_t>(begin));
     }
     if (journal_ != nullptr) {
-      try {
-        journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now, after});
-        // Making the entry durable takes its time, and another writer may
-        // have written meanwhile: the record is read and judged once more.
-        const std::uint64_t lengthAgain = fileLength();
-        readRecord(n, again);
-        const bool sameShape = offset + recordLength_ <= length ? offset + recordLength_ <= lengthAgain
-                                                                : lengthAgain == length;
-        const bool refused = judge && !judge({again, lengthAgain});
-        if (refused || !sameShape || !std::ranges::equal(again, now)) {
-          journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-          if (refused) return {Written::kRefused, {}};
-          if (attempt == kWriteTries) return {Written::kKeptChanging, {}};
-          continue;
+      if (FileFault unjournaled = journal_->record({journalCode_, static_cast<std::uint32_t>(n), length, now, after});
+          unjournaled.failed()) {
+        return notBegun(std::move(unjournaled));
+      }
+      // Making the entry durable takes its time, and another writer may
+      // have written meanwhile: the record is read and judged once more.
+      std::uint64_t lengthAgain = 0;
+      FileFault unread = lookNow(n, &lengthAgain, again);
+      const bool sameShape = offset + recordLength_ <= length ? offset + recordLength_ <= lengthAgain
+                                                              : lengthAgain == length;
+      const Verdict verdict = unread.failed() || !judge ? Verdict{} : judge({again, lengthAgain});
+      if (unread.failed() || !verdict.passes || !sameShape || !std::ranges::equal(again, now)) {
+        if (FileFault unwithdrawn = journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
+            unwithdrawn.failed()) {
+          return notBegun(std::move(unwithdrawn));
         }
-      } catch (const WriteNotBegun&) {
-        throw;
-      } catch (const RunFailure& failure) {
-        throw WriteNotBegun(failure.what());
+        if (unread.failed()) return notBegun(std::move(unread));
+        if (!verdict.passes) return refusedFor(verdict);
+        if (attempt == kWriteTries) return {Written::kKeptChanging, {}};
+        continue;
       }
     }
     if (const int error = writeSpans(offset, target, spans); error != 0) {
-      if (takingBack_) fail("write", n, error);
-      takeBackFailedWrite(n, now, after, length, field, error);
+      Result failed{Written::kFailed, {}};
+      if (takingBack_) {
+        failed.failure.fault = fault(FileAction::kWrite, n, error);
+      } else {
+        failed.failure = takeBackFailedWrite(n, now, after, length, field, error);
+      }
+      return failed;
     }
     Result made{Written::kYes, std::vector<std::uint8_t>(recordLength_)};
-    try {
-      readRecord(n, made.afterwards);
-    } catch (const RunFailure& failure) {
-      throw WrittenThenFailed(failure.what());
+    std::size_t got = 0;
+    if (const int error = file_->readAt(offset, made.afterwards, &got); error != 0) {
+      Result unread{Written::kUnread, {}};
+      unread.failure.fault = fault(FileAction::kRead, n, error);
+      return unread;
     }
+    std::fill(made.afterwards.begin() + static_cast<std::ptrdiff_t>(got), made.afterwards.end(), std::uint8_t{0});
     return made;
   }
 }
@@ -278,142 +313,186 @@ int DataFile::writeSpans(std::uint64_t offset, std::span<const std::uint8_t> tar
   return file_->sync();
 }
 
-void DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
-                                   std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
-                                   int error) {
+WriteFailure DataFile::takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
+                                           std::span<const std::uint8_t> after, std::uint64_t lengthBefore,
+                                           Field field, int error) {
   // A failed write, or a write whose fdatasync failed, may still have reached
   // the file, whole or in part: what of it is there goes back, through the
   // same write (and a journal entry of its own).
-  std::string message = failureText("write", n, error);
+  WriteFailure failure;
+  failure.fault = fault(FileAction::kWrite, n, error);
   takingBack_ = true;
-  // Why what reached the file could not be taken back, if it could not.
-  std::string standing;
-  try {
-    if (recordOffset(n, recordLength_) >= lengthBefore) {
-      switch (takeBackAppend(n, after)) {
-        case TakenBack::kEmptied:
-        case TakenBack::kCut:
-          message += "; what of it reached the file was taken back";
-          break;
-        case TakenBack::kLeft:
-          message += "; another writer wrote into the record meanwhile, so it was left to him";
-          break;
-        case TakenBack::kNotThere:
-          break;
-      }
-    } else {
-      switch (write({.number = n, .seen = after, .target = before, .field = field, .claim = Claim::kTorn}).outcome) {
-        case Written::kYes:
-          message += "; what of it reached the file was taken back";
-          break;
-        case Written::kUnchanged:
-          break;
-        case Written::kHeld:
-          message += "; another writer wrote into the record meanwhile, so it was left to him";
-          break;
-        case Written::kCutShort:
-        case Written::kPastTheEnd:
-          message += "; another writer cut the file inside the record meanwhile";
-          break;
-        case Written::kRefused:
-        case Written::kKeptChanging:
-          standing = "the record kept changing while its put-back was journaled";
-          break;
-      }
+  if (recordOffset(n, recordLength_) >= lengthBefore) {
+    TakeBack takenBack = takeBackAppend(n, after);
+    switch (takenBack.outcome) {
+      case TakenBack::kEmptied:
+      case TakenBack::kCut:
+        failure.putBack = PutBack::kTakenBack;
+        break;
+      case TakenBack::kLeft:
+        failure.putBack = PutBack::kLeft;
+        break;
+      case TakenBack::kNotThere:
+        failure.putBack = PutBack::kNothingStands;
+        break;
+      case TakenBack::kFailed:
+        failure.putBack = PutBack::kFailed;
+        failure.putBackFault = std::move(takenBack.failure.fault);
+        break;
     }
-  } catch (const RunFailure& putBack) {
-    standing = putBack.what();
+  } else {
+    Result putBack = write({.number = n, .seen = after, .target = before, .field = field, .claim = Claim::kTorn});
+    switch (putBack.outcome) {
+      case Written::kYes:
+        failure.putBack = PutBack::kTakenBack;
+        break;
+      case Written::kUnchanged:
+        failure.putBack = PutBack::kNothingStands;
+        break;
+      case Written::kHeld:
+        failure.putBack = PutBack::kLeft;
+        break;
+      case Written::kCutShort:
+      case Written::kPastTheEnd:
+        failure.putBack = PutBack::kCutByAnother;
+        break;
+      case Written::kRefused:
+      case Written::kKeptChanging:
+        failure.putBack = PutBack::kKeptChanging;
+        break;
+      case Written::kNotBegun:
+      case Written::kFailed:
+      case Written::kUnread:
+        failure.putBack = PutBack::kFailed;
+        failure.putBackFault = std::move(putBack.failure.fault);
+        break;
+    }
   }
   takingBack_ = false;
-  if (!standing.empty()) {
-    throw WriteMayStand(message + "; and then " + standing + ", so " + entity_ + " " + std::to_string(n) +
-                        " may hold part of the write");
-  }
-  throw RunFailure(message);
+  return failure;
 }
 
-bool DataFile::cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length) {
+DataFile::TakeBack DataFile::cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length) {
   const std::uint64_t offset = recordOffset(n, recordLength_);
+  const auto failed = [](FileFault why) {
+    TakeBack result{TakenBack::kFailed, {}};
+    result.failure.fault = std::move(why);
+    return result;
+  };
   if (journal_ != nullptr) {
-    try {
-      journal_->record({journalCode_, static_cast<std::uint32_t>(n), length,
-                        std::vector<std::uint8_t>(now.begin(), now.end()), std::vector<std::uint8_t>(recordLength_, 0)});
-    } catch (const RunFailure& failure) {
-      throw WriteNotBegun(failure.what());
+    if (FileFault unjournaled = journal_->record({journalCode_, static_cast<std::uint32_t>(n), length,
+                                                  std::vector<std::uint8_t>(now.begin(), now.end()),
+                                                  std::vector<std::uint8_t>(recordLength_, 0)});
+        unjournaled.failed()) {
+      return failed(std::move(unjournaled));
     }
   }
   const std::vector<std::uint8_t> tail(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset));
-  if (cutBackIfStill(offset, tail)) return true;
+  Cut cut = cutBackIfStill(offset, tail);
+  switch (cut.outcome) {
+    case CutBack::kCut:
+      return {TakenBack::kCut, {}};
+    case CutBack::kFailed:
+      // What the cut did is not known: the entry stays, for the undo.
+      return failed(std::move(cut.fault));
+    case CutBack::kNotStill:
+      break;
+  }
   // Another writer wrote while the entry was made durable.
   if (journal_ != nullptr) {
-    try {
-      journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n));
-    } catch (const RunFailure& failure) {
-      throw WriteNotBegun(failure.what());
+    if (FileFault unwithdrawn = journal_->withdraw(journalCode_, static_cast<std::uint32_t>(n)); unwithdrawn.failed()) {
+      return failed(std::move(unwithdrawn));
     }
   }
-  return false;
+  return {TakenBack::kLeft, {}};
 }
 
-DataFile::TakenBack DataFile::takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours) {
+DataFile::TakeBack DataFile::takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours) {
   assert(ours.size() == recordLength_);
   dropBlock();
-  checkNotReplaced();
+  const auto failed = [](FileFault why) {
+    TakeBack result{TakenBack::kFailed, {}};
+    result.failure.fault = std::move(why);
+    return result;
+  };
+  if (FileFault replaced = notReplaced(); replaced.failed()) return failed(std::move(replaced));
   const std::uint64_t offset = recordOffset(n, recordLength_);
-  const std::uint64_t length = fileLength();
-  if (length <= offset) return TakenBack::kNotThere;
+  std::uint64_t length = 0;
   std::vector<std::uint8_t> now(recordLength_);
-  readRecord(n, now);
+  if (FileFault unread = lookNow(n, &length, now); unread.failed()) return failed(std::move(unread));
+  if (length <= offset) return {TakenBack::kNotThere, {}};
   if (length < offset + recordLength_) {
     // A torn append: cut only when every byte of it there is still ours.
     const bool stillOurs = std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length - offset),
                                       ours.begin());
-    return stillOurs && cutTornAppend(n, now, length) ? TakenBack::kCut : TakenBack::kLeft;
+    if (!stillOurs) return {TakenBack::kLeft, {}};
+    return cutTornAppend(n, now, length);
   }
   // A whole record stays in the file, beside whatever the game appends
   // behind it: what is still wholly ours becomes NUL in place, a free record.
   const std::vector<std::uint8_t> empty(recordLength_, 0);
-  switch (write({.number = n, .seen = ours, .target = empty, .field = {0, recordLength_}}).outcome) {
+  Result emptied = write({.number = n, .seen = ours, .target = empty, .field = {0, recordLength_}});
+  switch (emptied.outcome) {
     case Written::kYes:
-      return TakenBack::kEmptied;
+      return {TakenBack::kEmptied, {}};
     case Written::kCutShort:
     case Written::kPastTheEnd:
-      return TakenBack::kNotThere;
+      return {TakenBack::kNotThere, {}};
     case Written::kUnchanged:  // none of ours is left there: another writer wrote over it
     case Written::kHeld:
     case Written::kRefused:
     case Written::kKeptChanging:
-      break;
+      return {TakenBack::kLeft, {}};
+    case Written::kNotBegun:
+    case Written::kFailed:
+    case Written::kUnread:
+      return {TakenBack::kFailed, std::move(emptied.failure)};
   }
-  return TakenBack::kLeft;
+  return {TakenBack::kLeft, {}};
 }
 
-bool DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {
+DataFile::Cut DataFile::cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail) {
   dropBlock();
-  checkNotReplaced();
-  if (fileLength() != length + tail.size()) return false;
+  const auto failed = [](FileFault why) { return Cut{CutBack::kFailed, std::move(why)}; };
+  if (FileFault replaced = notReplaced(); replaced.failed()) return failed(std::move(replaced));
+  std::uint64_t end = 0;
+  if (int error = file_->size(&end); error != 0) return failed(fault(FileAction::kFindLength, -1, error));
+  if (end != length + tail.size()) return {CutBack::kNotStill, {}};
   std::vector<std::uint8_t> now(tail.size());
   std::size_t got = 0;
   if (int error = file_->readAt(length, now, &got); error != 0 || got != now.size()) {
-    fail("read the end of", -1, error != 0 ? error : EIO);
+    return failed(fault(FileAction::kReadEnd, -1, error != 0 ? error : EIO));
   }
-  if (!std::ranges::equal(now, tail)) return false;
+  if (!std::ranges::equal(now, tail)) return {CutBack::kNotStill, {}};
   int error = file_->truncate(length);
   if (error == 0) error = file_->sync();
-  if (error != 0) fail("cut back", -1, error);
-  return true;
+  if (error != 0) return failed(fault(FileAction::kCutBack, -1, error));
+  return {CutBack::kCut, {}};
 }
+
+namespace {
+
+[[noreturn]] void cannotOpen(const std::string& name, int error) {
+  FileFault fault;
+  fault.kind = FileFault::Kind::kCannot;
+  fault.action = FileAction::kOpen;
+  fault.file = name;
+  fault.error = error;
+  throw FileFailure(std::move(fault));
+}
+
+}  // namespace
 
 std::string findDataFile(FileSystem& files, const std::string& name) {
   std::vector<std::string> matches;
-  if (int error = files.findFile(name, &matches); error != 0) {
-    throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
-  }
+  if (int error = files.findFile(name, &matches); error != 0) cannotOpen(name, error);
   if (matches.size() > 1) {
-    std::string list;
-    for (const std::string& m : matches) list += (list.empty() ? "" : ", ") + m;
-    throw RunFailure("cannot open " + name + ": there is no file of that name, and " +
-                     std::to_string(matches.size()) + " files match it but for case: " + list);
+    FileFault fault;
+    fault.kind = FileFault::Kind::kMatchesButForCase;
+    fault.action = FileAction::kOpen;
+    fault.file = name;
+    fault.names = std::move(matches);
+    throw FileFailure(std::move(fault));
   }
   return matches.front();
 }
@@ -423,13 +502,14 @@ int checkDataFile(FileSystem& files, const std::string& name) { return files.che
 void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names) {
   std::vector<FileIdentity> ids(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
-    if (int error = files.identityOf(names[k], &ids[k]); error != 0) {
-      throw RunFailure("cannot open " + names[k] + ": " + fileErrorText(error));
-    }
+    if (int error = files.identityOf(names[k], &ids[k]); error != 0) cannotOpen(names[k], error);
     for (std::size_t j = 0; j < k; ++j) {
       if (ids[j] == ids[k]) {
-        throw RunFailure(names[j] + " and " + names[k] +
-                         " are one file under two names (a link), and the game keeps them apart; nothing was done");
+        FileFault fault;
+        fault.kind = FileFault::Kind::kOneFileUnderTwoNames;
+        fault.action = FileAction::kOpen;
+        fault.names = {names[j], names[k]};
+        throw FileFailure(std::move(fault));
       }
     }
   }
@@ -438,9 +518,7 @@ void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> 
 DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
                       const std::string& entity, bool readOnly) {
   std::unique_ptr<RandomFile> file;
-  if (int error = files.openRecordFile(name, readOnly, &file); error != 0) {
-    throw RunFailure("cannot open " + name + ": " + fileErrorText(error));
-  }
+  if (int error = files.openRecordFile(name, readOnly, &file); error != 0) cannotOpen(name, error);
   return DataFile(name, recordLength, entity, std::move(file), &files);
 }
 

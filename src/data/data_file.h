@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/file_fault.h"
 #include "platform/files.h"
-#include "text/run_failure.h"
 
 namespace gx {
 
@@ -25,29 +25,8 @@ constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLeng
   return static_cast<std::uint64_t>(number) * recordLength;
 }
 
-// A write that failed before it began, in its journal entry: nothing of it
-// reached the data file.
-class WriteNotBegun : public RunFailure {
- public:
-  using RunFailure::RunFailure;
-};
-
 // The largest block that a data file reads ahead, as cat reads a file.
 inline constexpr std::size_t kReadAhead = 64 * 1024;
-
-// A write that failed and whose take-back failed in turn: part of it, or all
-// of it, may stand in the file.
-class WriteMayStand : public RunFailure {
- public:
-  using RunFailure::RunFailure;
-};
-
-// A write that is durable, but whose reading again afterwards failed: it
-// stands in the file.
-class WrittenThenFailed : public RunFailure {
- public:
-  using RunFailure::RunFailure;
-};
 
 // The bytes of a record that a write covers, from byte at on; a length of 0
 // covers the bytes from the first to the last that the write changes.
@@ -110,8 +89,9 @@ class ReadAheadBlock {
 };
 
 // One open data file of fixed-length records. Corporations, ships and players
-// are numbered from 1, and number n lives in record n + 1. A failing read or
-// write throws RunFailure naming the file, the record and the reason.
+// are numbered from 1, and number n lives in record n + 1. A failing read
+// throws FileFailure naming the file, the record and the reason; the writes
+// return every outcome, failures included.
 class DataFile {
  public:
   // entity names what a number counts, for messages: "ship", "player", "corporation".
@@ -125,6 +105,11 @@ class DataFile {
   std::size_t recordLength() const { return recordLength_; }
   // Reads number n into buffer (of the record length); bytes past the end of the file read as NUL.
   void readRecord(std::int32_t n, std::span<std::uint8_t> buffer);
+  // Reads number n as readRecord does; no fault, or why it could not.
+  FileFault readNow(std::int32_t n, std::span<std::uint8_t> buffer);
+  // The file's length and number n's record as they are now, for a write's
+  // judgement; no fault, or why they could not be read.
+  FileFault lookNow(std::int32_t n, std::uint64_t* length, std::span<std::uint8_t> record);
   // Reads number n as readRecord does, from a block read ahead, for reads on
   // which nothing is decided (the scans, the search's judgement and report
   // of a ship): records read one after another come from one read of the
@@ -167,7 +152,17 @@ class DataFile {
     std::span<const std::uint8_t> bytes;
     std::uint64_t fileLength = 0;
   };
-  using Judge = std::function<bool(const RecordNow&)>;
+  // The judgement of a record right before a write: it passes, or is
+  // refused for a reason of the caller's own, which the result carries back.
+  // A judgement that could not read what it judges says why in fault.
+  struct Verdict {
+    bool passes = true;
+    std::uint8_t reason = 0;
+    FileFault fault{};
+  };
+  static Verdict passes() { return {}; }
+  static Verdict refused(std::uint8_t reason, FileFault fault = {}) { return {false, reason, std::move(fault)}; }
+  using Judge = std::function<Verdict(const RecordNow&)>;
   using Field = RecordField;
   // What became of a write, and why. The bytes a write changes are those of
   // its field where target differs from seen; they are judged together,
@@ -181,6 +176,9 @@ class DataFile {
     kKeptChanging,  // another writer changed the record while each of its journal entries was made durable
     kPastTheEnd,    // the record lies past the one just beyond the file's end: nothing written
     kCutShort,      // the file ends inside the write's field: nothing written, no field is split
+    kNotBegun,      // failed before any of it reached the file (a read, the name's check, the journal): failure
+    kFailed,        // its write or fdatasync failed: failure, with what became of what reached the file
+    kUnread,        // made and durable, but reading it again failed (failure): it stands
   };
   // How the bytes the write changes must stand right before it.
   enum class Claim : std::uint8_t {
@@ -197,10 +195,14 @@ class DataFile {
     Claim claim = Claim::kWhole;
   };
   // What became of a change, and the record as read right after it was
-  // made durable (empty unless it was made).
+  // made durable (empty unless it was made); kRefused: the judgement's
+  // reason (and its fault, in failure); kNotBegun, kFailed, kUnread: the
+  // failure.
   struct [[nodiscard]] Result {
     Written outcome = Written::kRefused;
     std::vector<std::uint8_t> afterwards;
+    std::uint8_t refusal = 0;
+    WriteFailure failure{};
     bool made() const { return outcome == Written::kYes; }
   };
   // The one write of every change the program makes, forward or back.
@@ -217,10 +219,11 @@ class DataFile {
   //   and judged again: a refused one withdraws it (kRefused); a changed one
   //   withdraws it and tries again, 4 times in all (then kKeptChanging).
   // - kYes: durable, and read again into Result::afterwards.
-  // Throws: a write that fails is taken back through this same write before
-  // RunFailure is thrown, WriteMayStand when that take-back could not be
-  // made; a journal entry that fails, WriteNotBegun; a failed reading
-  // afterwards, WrittenThenFailed (the write stands).
+  // - A write that fails (kFailed) is taken back through this same write,
+  //   and the failure says how that went; a failure before the write began
+  //   (kNotBegun) left the file untouched; a failed reading afterwards
+  //   (kUnread) leaves the write standing. Nothing here throws but the
+  //   judge.
   [[nodiscard]] Result write(const Change& change, const Judge& judge = {});
   // How a record appended by the program was taken back.
   enum class [[nodiscard]] TakenBack : std::uint8_t {
@@ -228,6 +231,11 @@ class DataFile {
     kCut,       // a torn append (the file ends inside it, with the program's bytes alone) was cut off
     kLeft,      // another writer wrote into it: his, left whole
     kNotThere,  // the file no longer reaches it: nothing of it to take back
+    kFailed,    // the take-back failed (failure): part of it, or all, may stand
+  };
+  struct [[nodiscard]] TakeBack {
+    TakenBack outcome = TakenBack::kNotThere;
+    WriteFailure failure{};
   };
   // Takes back number n, which the program appended and last saw holding
   // ours. A whole record is never cut away beside the game: its bytes become
@@ -235,15 +243,25 @@ class DataFile {
   // torn append is cut, when every byte from its start to the file's end is
   // still ours, as read right before the cut (and journaled, with a
   // journal).
-  [[nodiscard]] TakenBack takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours);
+  [[nodiscard]] TakeBack takeBackAppend(std::int32_t n, std::span<const std::uint8_t> ours);
+  enum class CutBack : std::uint8_t {
+    kCut,       // cut back, durably
+    kNotStill,  // the file no longer ends so, or its tail changed: nothing cut
+    kFailed,    // the read of its end, the cut or its fdatasync failed (fault)
+  };
+  struct [[nodiscard]] Cut {
+    CutBack outcome = CutBack::kNotStill;
+    FileFault fault{};
+  };
   // Cuts the file back to length, durably, when it still ends where it was
-  // seen to, with tail, the bytes from length on, still there; false when
-  // not, with nothing cut. Never journaled: for the undo, whose cut goes
-  // back to what the journal found.
-  [[nodiscard]] bool cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail);
-  // Throws, as a failed write of number n would, when the file cannot be
-  // written (opened for reading only) or its name no longer names it.
-  void checkWritable(std::int32_t n);
+  // seen to, with tail, the bytes from length on, still there, as read right
+  // before the cut. Never journaled: for the undo, whose cut goes back to
+  // what the journal found.
+  Cut cutBackIfStill(std::uint64_t length, std::span<const std::uint8_t> tail);
+  // Why a write of number n would fail before it began: the file cannot be
+  // written (opened for reading only) or its name no longer names it; or
+  // no fault.
+  FileFault checkWritable(std::int32_t n);
   // Why the file cannot be written (it was opened for reading only), or 0.
   int writeRefusal() const { return file_->writeRefusal(); }
   // The file as the run opened it.
@@ -254,26 +272,28 @@ class DataFile {
   void attachJournal(UndoJournal* journal, JournalFile fileCode);
 
  private:
-  [[noreturn]] void fail(const char* action, std::int32_t n, int error) const;
+  // The fault of action on number n (or, -1, on the whole file).
+  FileFault fault(FileAction action, std::int32_t n, int error) const;
+  [[noreturn]] void fail(FileAction action, std::int32_t n, int error) const;
   // Number n's bytes for viewAhead. REQUIRES: a record long.
   std::span<const std::uint8_t> viewAheadBytes(std::int32_t n);
-  std::string failureText(const char* action, std::int32_t n, int error) const;
+
   // The runs of bytes [begin, end) of a record that a write makes.
   using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
   // Writes the spans of target that write decided on, and makes them
   // durable; 0 or the error.
   int writeSpans(std::uint64_t offset, std::span<const std::uint8_t> target, const Spans& spans);
   // After a write of number n that failed with error: puts back what of it
-  // reached the file, then throws.
-  [[noreturn]] void takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
-                                        std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
-                                        int error);
+  // reached the file, and says how that went.
+  WriteFailure takeBackFailedWrite(std::int32_t n, std::span<const std::uint8_t> before,
+                                   std::span<const std::uint8_t> after, std::uint64_t lengthBefore, Field field,
+                                   int error);
   // Cuts a torn append of number n (the file ends inside it, from its start
-  // on the bytes of ours alone), journaled; false when the file no longer
-  // ends so, with nothing cut.
-  bool cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length);
-  // Throws when the file's name now names another file.
-  void checkNotReplaced();
+  // on the bytes of ours alone), journaled: kCut, or kLeft when the file no
+  // longer ends so, with nothing cut, or kFailed.
+  TakeBack cutTornAppend(std::int32_t n, std::span<const std::uint8_t> now, std::uint64_t length);
+  // Why the file's name names another file now, or no fault.
+  FileFault notReplaced() const;
 
   std::string name_;
   std::size_t recordLength_;
@@ -292,11 +312,11 @@ class DataFile {
 };
 
 // The name under which the directory holds the data file: its own, or the one
-// entry that matches it but for case. Throws RunFailure when none does
+// entry that matches it but for case. Throws FileFailure when none does
 // (ENOENT) or more than one does, naming the candidates.
 std::string findDataFile(FileSystem& files, const std::string& name);
 
-// Throws RunFailure, naming both, when two of the names lead to one file (a
+// Throws FileFailure, naming both, when two of the names lead to one file (a
 // hard link or a symbolic link to another): a record written as one would
 // land in the other.
 void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names);

@@ -18,7 +18,7 @@ namespace gx {
 // run's.
 class NewShipWrite {
  public:
-  enum class [[nodiscard]] ShipWritten : std::uint8_t {
+  enum class ShipWritten : std::uint8_t {
     kYes,
     kTaken,         // another writer put a ship into the record since it was found free
     kChanged,       // another writer changed the record since it was found free, and it is free still
@@ -26,8 +26,11 @@ class NewShipWrite {
     kPastTheEnd,    // the record lies past the one just beyond the file's end
     kCutShort,      // the file's end cuts the record short: it is not whole
     kOverwritten,   // another writer wrote into the record right after the ship was made durable: it is his
+    kNotBegun,      // failed before any of it reached the file (failure): nothing written
+    kFailed,        // its write failed (failure, with what became of what reached the file): not the run's to take back
+    kUnread,        // durable, but reading it again failed (failure): the ship stands, to be taken back
   };
-  enum class [[nodiscard]] Moved : std::uint8_t {
+  enum class Moved : std::uint8_t {
     kYes,            // his ship number names the ship, durable, and read back so
     kNoLongerNeeds,  // right before the write, stillNeeds refused his record
     kShipChanged,    // right before the write, the ship's record no longer held the ship
@@ -37,29 +40,40 @@ class NewShipWrite {
     kMovedAway,      // written, but another writer moved him elsewhere right after: his move stands
     kShipReplaced,   // written, but another writer replaced the new ship right after: the move was taken back
     kShipReplacedAboard,  // the same, and the move could not be taken back: he is aboard movedAwayTo()
+    kNotBegun,       // failed before any of it reached the file (failure), or the ship could not be read first
+    kFailed,         // his write failed (failure): taken back, or, failure.mayStand(), he may be aboard the ship
+    kUnread,         // durable, but reading his record again failed (failure): his move stands
+    kShipUnread,     // durable and read back, but reading the ship's record again failed (failure): it stands
+    kTakeBackFailed,  // the ship was replaced, and the take-back of his move failed (failure)
   };
-  enum class [[nodiscard]] ShipTakenBack : std::uint8_t {
+  enum class ShipTakenBack : std::uint8_t {
     kYes,       // the record holds what it held before the ship
     kEmptied,   // an appended ship: its record is a free record of NUL bytes in place
     kCut,       // an appended ship the file's end cut short, with the run's bytes alone: cut off
     kLeft,      // another writer wrote into it: his, left whole
     kNotThere,  // the file no longer reaches it
+    kFailed,    // the take-back failed (failure): the ship may stand, whole or in part
+  };
+  // What became of a step, and, where it failed, why.
+  template <typename Kind>
+  struct [[nodiscard]] Outcome {
+    Kind kind;
+    WriteFailure failure{};
   };
 
   // For player p.
   NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p);
 
-  // Throws, as a failed write would, unless both files take writes: neither
-  // write may begin when the other cannot follow. shipNumber names the
-  // ship's record in the message.
-  void checkWritable(std::int32_t shipNumber);
+  // Why neither write may begin, since the other could not follow: a file
+  // that takes no writes (shipNumber names the ship's record); or no fault.
+  FileFault checkWritable(std::int32_t shipNumber);
   // Writes ship into record n when that record is free as the file stands
   // now: within the file, or just beyond its end. Judged once more right
   // before the write (after the journal's entry, with a journal), and read
   // again once it is durable. kYes once the ship is durable and still there;
-  // kOverwritten, and nothing is taken back; anything else, and nothing was
-  // written.
-  ShipWritten writeShip(std::int32_t n, const ShipRecord& ship);
+  // kOverwritten and kFailed, and nothing is taken back; kUnread, and the
+  // ship is the run's to take back; anything else, and nothing was written.
+  Outcome<ShipWritten> writeShip(std::int32_t n, const ShipRecord& ship);
   // REQUIRES: writeShip gave kYes. Moves the player, whose record was last
   // seen as seen, onto the ship, when right before the write (and after the
   // journal's entry) his record passes stillNeeds and the ship's record still
@@ -68,28 +82,26 @@ class NewShipWrite {
   // record no longer holds the ship, the move is taken back through the same
   // write while his record still holds it (kShipReplaced; else
   // kShipReplacedAboard), and the record is the other writer's: no ship is
-  // taken back. Nothing written but for kYes, kMovedAway and
-  // kShipReplacedAboard.
-  Moved movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
-  // The player whose move failed may be aboard the ship: his write, or its
-  // take-back, failed part way, or it stands and could not be read back.
-  // Then the ship is never taken back.
-  bool playerMayBeAboard() const { return playerMayBeAboard_; }
-  // His move is durable, and only reading it back failed.
-  bool playerMoved() const { return playerMoved_; }
+  // taken back. Nothing written but for kYes, kMovedAway,
+  // kShipReplacedAboard, kUnread, kShipUnread and what a failure says.
+  Outcome<Moved> movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
+  // After a move that did not give kYes: whether he may be aboard the ship,
+  // which then is never taken back (his move stands, or may stand in part).
+  static bool mayBeAboard(const Outcome<Moved>& moved);
   // After kMovedAway and kShipReplacedAboard: the ship number his record
   // held when read back.
   std::uint16_t movedAwayTo() const { return movedAwayTo_; }
-  // Whether a ship was written that is not taken back yet, and its number.
+  // The number of the ship written that is not taken back yet, or 0.
   std::int32_t shipWritten() const { return written_; }
-  // REQUIRES: shipWritten(), !playerMayBeAboard(). Takes the ship back,
-  // when every byte of it is still the run's, through the same write.
-  ShipTakenBack takeBackShip();
+  // REQUIRES: shipWritten() is not 0, and the player is not aboard it.
+  // Takes the ship back, when every byte of it is still the run's, through
+  // the same write.
+  Outcome<ShipTakenBack> takeBackShip();
 
  private:
   // After his move, read back as moved, found the ship's record replaced:
   // puts his ship number back to seen's, while it still holds the move.
-  Moved takeBackMove(const PlayerRecord& moved, const PlayerRecord& seen);
+  Outcome<Moved> takeBackMove(const PlayerRecord& moved, const PlayerRecord& seen);
   DataFile& ships_;
   DataFile& players_;
   std::int32_t player_;
@@ -99,8 +111,6 @@ class NewShipWrite {
   ShipRecord ship_;
   ShipRecord replaced_;
   std::uint64_t lengthBefore_ = 0;
-  bool playerMayBeAboard_ = false;
-  bool playerMoved_ = false;
   std::uint16_t movedAwayTo_ = 0;
 };
 

@@ -12,7 +12,6 @@
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "platform/signals.h"
-#include "text/run_failure.h"
 
 namespace gx {
 
@@ -63,9 +62,27 @@ std::optional<JournalFile> journalFileOf(std::uint8_t code) {
 UndoJournal::UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file)
     : files_(files), name_(std::move(name)), file_(std::move(file)) {}
 
-void UndoJournal::fail(const std::string& what, int error) const {
-  throw RunFailure("cannot " + what + " the undo journal " + name_ + ": " + fileErrorText(error));
+FileFault UndoJournal::fault(FileAction action, int error) const {
+  FileFault fault;
+  fault.kind = FileFault::Kind::kCannot;
+  fault.action = action;
+  fault.file = name_;
+  fault.journal = true;
+  fault.error = error;
+  return fault;
 }
+
+namespace {
+
+FileFault journalFault(FileFault::Kind kind, const std::string& name) {
+  FileFault fault;
+  fault.kind = kind;
+  fault.file = name;
+  fault.journal = true;
+  return fault;
+}
+
+}  // namespace
 
 std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name,
                                                  const JournalGame& game) {
@@ -74,10 +91,11 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
   const SignalHold hold;
   std::unique_ptr<RandomFile> file;
   if (int error = files.createNewFile(name, &file); error != 0) {
-    if (error == EEXIST) {
-      throw RunFailure("the undo journal " + name + " exists already; an old journal is never overwritten");
-    }
-    throw RunFailure("cannot create the undo journal " + name + ": " + fileErrorText(error));
+    if (error == EEXIST) throw FileFailure(journalFault(FileFault::Kind::kJournalExists, name));
+    FileFault cannot = journalFault(FileFault::Kind::kCannot, name);
+    cannot.action = FileAction::kCreate;
+    cannot.error = error;
+    throw FileFailure(std::move(cannot));
   }
   std::unique_ptr<UndoJournal> journal(new UndoJournal(files, name, std::move(file)));
   // Until it records a write, a signal that ends the run takes it away.
@@ -87,7 +105,7 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     files.keepIfKilled();
     journal->file_.reset();
     files.removeFile(name);
-    journal->fail("examine", error);
+    throw FileFailure(journal->fault(FileAction::kExamine, error));
   }
   Bytes header(kMagic, kMagic + sizeof kMagic);
   put(header, kJournalVersion, 2);
@@ -98,38 +116,37 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
     put(header, id.birth, 8);
   }
   put(header, crcOf(header.data(), header.size()), 4);
-  try {
-    journal->append(header);
-  } catch (const RunFailure&) {
+  if (FileFault unwritten = journal->append(header); unwritten.failed()) {
     // Not a journal yet, and no run has written anything: it goes.
     journal->remove();
-    throw;
+    throw FileFailure(std::move(unwritten));
   }
   return journal;
 }
 
-void UndoJournal::append(const Bytes& bytes) {
+FileFault UndoJournal::append(const Bytes& bytes) {
   int error = file_->writeAt(end_, bytes);
   if (error == 0) error = file_->sync();
   if (error != 0) {
     // What reached the file of a torn append is no entry: the journal ends
     // where its last whole entry ends.
     if (file_->truncate(end_) == 0) file_->sync();
-    fail("write", error);
+    return fault(FileAction::kWrite, error);
   }
   end_ += bytes.size();
+  return {};
 }
 
-void UndoJournal::record(const JournalEntry& entry) {
+FileFault UndoJournal::record(const JournalEntry& entry) {
   // The journal must still be where it was made: one that vanished, or was
   // replaced, would not hold the write about to be made. (A file that keeps
   // its name while open is there.)
   FileIdentity now;
   const int error = file_->keepsItsName() ? 0 : files_.identityOf(name_, &now);
   if (!file_->keepsItsName() && (error != 0 || !(now == identity_))) {
-    throw RunFailure("the undo journal " + name_ + (error != 0 ? " is gone (" + fileErrorText(error) + ")" :
-                                                               " is another file now") +
-                     ", so it could not hold the next write; stopped before it");
+    FileFault gone = journalFault(FileFault::Kind::kJournalGone, name_);
+    gone.error = error;
+    return gone;
   }
   Bytes out;
   out.reserve(kEntryHead + 2 * entry.after.size() + 4);
@@ -145,15 +162,14 @@ void UndoJournal::record(const JournalEntry& entry) {
   // From its first entry on, the journal stays whatever ends the run, and
   // gets its end mark. The entry is made within the write's signal hold, so
   // no signal comes while it is written.
-  try {
-    append(out);
-  } catch (const RunFailure&) {
+  if (FileFault unwritten = append(out); unwritten.failed()) {
     failed_ = true;
     files_.keepIfKilled();  // no end mark may follow
-    throw;
+    return unwritten;
   }
   lastEntry_ = start;
   closeIfKilled();
+  return {};
 }
 
 void UndoJournal::closeIfKilled() {
@@ -171,7 +187,7 @@ int UndoJournal::remove() {
   return files_.removeFile(name_);
 }
 
-void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
+FileFault UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   Bytes out;
   put(out, 0x80u | static_cast<std::uint8_t>(file), 1);
   put(out, 0, 1);
@@ -179,25 +195,23 @@ void UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   put(out, number, 4);
   put(out, 0, 8);
   put(out, crcOf(out.data(), out.size()), 4);
-  try {
-    append(out);
+  FileFault unwritten = append(out);
+  if (!unwritten.failed()) {
     closeIfKilled();
-  } catch (const RunFailure& failure) {
-    // The entry's write never began: without its withdrawal, the journal
-    // must end before it, or it would claim a write that was never made.
-    failed_ = true;
-    files_.keepIfKilled();
-    int error = file_->truncate(lastEntry_);
-    if (error == 0) error = file_->sync();
-    if (error != 0) {
-      throw RunFailure(std::string(failure.what()) + "; nor could it be cut back to before the entry of " +
-                       journalEntity(file) + " " + std::to_string(number) + " (" + fileErrorText(error) +
-                       "), whose write was never made");
-    }
-    end_ = lastEntry_;
-    throw RunFailure(std::string(failure.what()) + "; it was cut back to before the entry of " +
-                     journalEntity(file) + " " + std::to_string(number) + ", whose write was never made");
+    return {};
   }
+  // The entry's write never began: without its withdrawal, the journal
+  // must end before it, or it would claim a write that was never made.
+  failed_ = true;
+  files_.keepIfKilled();
+  int error = file_->truncate(lastEntry_);
+  if (error == 0) error = file_->sync();
+  if (error == 0) end_ = lastEntry_;
+  unwritten.kind = FileFault::Kind::kJournalWithdrawn;
+  unwritten.entity = journalEntity(file);
+  unwritten.number = static_cast<std::int32_t>(number);
+  unwritten.cutError = error;
+  return unwritten;
 }
 
 std::vector<std::uint8_t> UndoJournal::endMark() {
@@ -206,10 +220,11 @@ std::vector<std::uint8_t> UndoJournal::endMark() {
   return mark;
 }
 
-void UndoJournal::close() {
+FileFault UndoJournal::close() {
   assert(!failed_);
-  append(endMark());
-  files_.keepIfKilled();
+  FileFault unwritten = append(endMark());
+  if (!unwritten.failed()) files_.keepIfKilled();
+  return unwritten;
 }
 
 namespace {
@@ -227,10 +242,12 @@ const Bytes& endMarkHead() {
 // cut short. Returns where the next part begins, or the journal's size when
 // nothing may follow. Damage throws, as damaged makes it.
 std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& contents,
-                     const std::function<RunFailure(const std::string&)>& damaged) {
-  const auto damagedAt = [&](std::size_t offset, const std::string& what) {
-    return damaged("entry " + std::to_string(contents.entries.size() + 1) + " at offset " + std::to_string(offset) +
-                   " " + what);
+                     const std::function<FileFailure(JournalDamage, std::uint64_t)>& damaged) {
+  const auto damagedAt = [&](std::size_t offset, JournalDamage damage) {
+    FileFailure failure = damaged(damage, offset);
+    FileFault fault = failure.fault();
+    fault.number = static_cast<std::int32_t>(contents.entries.size() + 1);
+    return FileFailure(std::move(fault));
   };
   const std::size_t left = bytes.size() - at;
   // The end mark cut short, as a crash while it was written leaves it: it
@@ -250,16 +267,16 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
       (get(bytes, at + kEntryHead, 4) == crcOf(endMarkHead().data(), kEntryHead)) !=
           std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                       bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead), [](std::uint8_t b) { return b == 0; })) {
-    throw damaged("its end mark at offset " + std::to_string(at) + " is damaged");
+    throw damaged(JournalDamage::kEndMark, at);
   }
   if (bytes[at] == 0 && left >= kEndMark && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + kEntryHead),
                                                         [](std::uint8_t b) { return b == 0; })) {
     if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
-      throw damagedAt(at, "fails its CRC");
+      throw damagedAt(at, JournalDamage::kEntryCheck);
     }
     if (left > kEndMark) {
-      throw damaged("bytes follow its end mark at offset " + std::to_string(at));
+      throw damaged(JournalDamage::kAfterEndMark, at);
     }
     contents.ended = true;
     return bytes.size();
@@ -269,12 +286,12 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
     const bool sane = withdrawn && bytes[at + 1] == 0 && get(bytes, at + 2, 2) == 0 && get(bytes, at + 8, 8) == 0;
     if (sane) {
       if (get(bytes, at + kEntryHead, 4) != crcOf(bytes.data() + at, kEntryHead)) {
-        throw damagedAt(at, "fails its CRC");
+        throw damagedAt(at, JournalDamage::kEntryCheck);
       }
       const std::uint64_t number = get(bytes, at + 4, 4);
       if (contents.entries.empty() || contents.entries.back().file != *withdrawn ||
           contents.entries.back().number != number) {
-        throw damagedAt(at, "withdraws a write that is not the one before it");
+        throw damagedAt(at, JournalDamage::kWithdrawsAnother);
       }
       contents.entries.pop_back();
       return at + kEndMark;
@@ -294,20 +311,22 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
     // A cut leaves what it keeps of a head as it was written: a head that
     // makes no sense is damage, unless too few bytes follow it for any
     // entry at all (a tail a crash left unwritten).
-    if (left >= kSmallestEntry) throw damagedAt(at, "is not a record of a data file");
+    if (left >= kSmallestEntry) throw damagedAt(at, JournalDamage::kNotARecord);
     contents.tornAt = at;
     return bytes.size();
   }
   if (number < 1 || number > 32767) {
-    throw damaged("entry " + std::to_string(contents.entries.size() + 1) + " names number " +
-                  std::to_string(number) + ", which no ship or player has");
+    FileFault fault = damaged(JournalDamage::kNumberNobodyHas, at).fault();
+    fault.number = static_cast<std::int32_t>(contents.entries.size() + 1);
+    fault.value = number;
+    throw FileFailure(std::move(fault));
   }
   if (left < entrySize) {
     contents.tornAt = at;
     return bytes.size();
   }
   if (get(bytes, at + entrySize - 4, 4) != crcOf(bytes.data() + at, entrySize - 4)) {
-    throw damagedAt(at, "fails its CRC");
+    throw damagedAt(at, JournalDamage::kEntryCheck);
   }
   JournalEntry entry;
   entry.file = *code;
@@ -324,43 +343,51 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
 }  // namespace
 
 JournalContents readJournal(FileSystem& files, const std::string& name) {
+  const auto cannot = [&](FileAction action, int error) {
+    FileFault fault = journalFault(FileFault::Kind::kCannot, name);
+    fault.action = action;
+    fault.error = error;
+    return FileFailure(std::move(fault));
+  };
   std::unique_ptr<RandomFile> file;
-  if (int error = files.openRecordFile(name, true, &file); error != 0) {
-    throw RunFailure("cannot open the undo journal " + name + ": " + fileErrorText(error));
-  }
+  if (int error = files.openRecordFile(name, true, &file); error != 0) throw cannot(FileAction::kOpen, error);
   std::uint64_t size = 0;
-  if (int error = file->size(&size); error != 0) {
-    throw RunFailure("cannot read the undo journal " + name + ": " + fileErrorText(error));
-  }
+  if (int error = file->size(&size); error != 0) throw cannot(FileAction::kRead, error);
   Bytes bytes(static_cast<std::size_t>(size));
   std::size_t got = 0;
   if (int error = file->readAt(0, bytes, &got); error != 0 || got != bytes.size()) {
-    throw RunFailure("cannot read the undo journal " + name + ": " + fileErrorText(error != 0 ? error : EIO));
+    throw cannot(FileAction::kRead, error != 0 ? error : EIO);
   }
 
   JournalContents contents;
-  const auto damaged = [&](const std::string& what) {
-    return RunFailure("the undo journal " + name + " is damaged: " + what + "; nothing was put back");
+  const auto damaged = [&](JournalDamage damage, std::uint64_t at) {
+    FileFault fault = journalFault(FileFault::Kind::kJournalDamaged, name);
+    fault.damage = damage;
+    fault.at = at;
+    return FileFailure(std::move(fault));
   };
   // A run makes its journal's header durable before its first write: one cut
   // inside its header (a kill at the start) records nothing.
   const auto stoppedBeforeItWrote = [&](std::size_t headerSize) {
-    return RunFailure("the undo journal " + name + " is " + std::to_string(bytes.size()) +
-                      " bytes long, shorter than its " + std::to_string(headerSize) +
-                      "-byte header: the run was stopped before it wrote anything (or the journal was cut there); "
-                      "nothing was put back");
+    FileFault fault = journalFault(FileFault::Kind::kJournalShort, name);
+    fault.value = bytes.size();
+    fault.at = headerSize;
+    return FileFailure(std::move(fault));
   };
   const std::size_t magic = std::min(bytes.size(), sizeof kMagic);
-  if (!std::equal(kMagic, kMagic + magic, bytes.begin())) throw damaged("it does not begin as an undo journal");
+  if (!std::equal(kMagic, kMagic + magic, bytes.begin())) throw damaged(JournalDamage::kNotAJournal, 0);
   if (bytes.size() < 10) throw stoppedBeforeItWrote(kJournalHeaderSize);
   const std::uint64_t version = get(bytes, 8, 2);
   if (version < 1 || version > kJournalVersion) {
-    throw RunFailure("the undo journal " + name + " is of format version " + std::to_string(version) +
-                     ", which this program does not know; nothing was put back");
+    FileFault fault = journalFault(FileFault::Kind::kJournalVersion, name);
+    fault.value = version;
+    throw FileFailure(std::move(fault));
   }
   const std::size_t headerSize = version == 1 ? kHeaderOfVersion1 : version == 2 ? kHeaderOfVersion2 : kJournalHeaderSize;
   if (bytes.size() < headerSize) throw stoppedBeforeItWrote(headerSize);
-  if (get(bytes, headerSize - 4, 4) != crcOf(bytes.data(), headerSize - 4)) throw damaged("its header fails its CRC");
+  if (get(bytes, headerSize - 4, 4) != crcOf(bytes.data(), headerSize - 4)) {
+    throw damaged(JournalDamage::kHeaderCheck, 0);
+  }
   if (version == 2) {
     JournalGame game;
     game.ships = {get(bytes, 12, 8), get(bytes, 20, 8)};

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_fault.h"
 #include "platform/files.h"
 
 namespace gx {
@@ -82,7 +83,7 @@ const char* journalEntity(JournalFile file);
 class UndoJournal {
  public:
   // Creates the journal, which must not exist yet, and makes its header
-  // durable. Throws RunFailure naming the journal and the reason.
+  // durable. Throws FileFailure naming the journal and the reason.
   static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name, const JournalGame& game);
   ~UndoJournal() { files_.keepIfKilled(); }
   UndoJournal(const UndoJournal&) = delete;
@@ -90,15 +91,15 @@ class UndoJournal {
 
   // Appends the entry and makes it durable, once the journal's name still
   // names the journal. An append that fails is cut back to the last whole
-  // entry. Throws RunFailure.
-  void record(const JournalEntry& entry);
-  // Appends the end mark, durably: the run has made its last write.
-  // REQUIRES: !failed().
-  void close();
+  // entry. No fault, or why it was not made.
+  FileFault record(const JournalEntry& entry);
+  // Appends the end mark, durably: the run has made its last write. No
+  // fault, or why it was not made. REQUIRES: !failed().
+  FileFault close();
   // Appends, durably, that the write of the last entry, of number n of the
   // file, was never made. When that cannot be written, the journal is cut
-  // back to before that entry, and RunFailure thrown.
-  void withdraw(JournalFile file, std::uint32_t number);
+  // back to before that entry, and the fault says whether that was done.
+  FileFault withdraw(JournalFile file, std::uint32_t number);
   // Whether an entry or a withdrawal could not be written: no end mark may
   // follow then.
   bool failed() const { return failed_; }
@@ -112,9 +113,9 @@ class UndoJournal {
 
  private:
   UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file);
-  [[noreturn]] void fail(const std::string& what, int error) const;
-  // Appends bytes durably, or cuts the journal back to its end and throws.
-  void append(const std::vector<std::uint8_t>& bytes);
+  FileFault fault(FileAction action, int error) const;
+  // Appends bytes durably, or cuts the journal back to its end and says why.
+  FileFault append(const std::vector<std::uint8_t>& bytes);
   // Should a signal end the run from now on, the end mark is written first.
   void closeIfKilled();
   static std::vector<std::uint8_t> endMark();
@@ -140,7 +141,7 @@ struct JournalContents {
 // Reads a whole journal. Only the last entry may be torn, and only by being
 // cut short; an entry of its whole length that fails its CRC, a head that
 // makes no sense with the bytes of an entry after it, bytes after the end
-// mark or a journal shorter than its header are damage and throw RunFailure
+// mark or a journal shorter than its header are damage and throw FileFailure
 // naming the journal and the offset.
 JournalContents readJournal(FileSystem& files, const std::string& name);
 

@@ -7,6 +7,7 @@
 #include "data/new_ship_write.h"
 #include "platform/signals.h"
 #include "repair/choice_prompt.h"
+#include "repair/fault_text.h"
 #include "repair/name_tables.h"
 #include "repair/report_line.h"
 #include "repair/search.h"
@@ -160,6 +161,9 @@ std::string whyNotFree(NewShipWrite::ShipWritten written) {
       return "is cut short by the ship file's end now";
     case NewShipWrite::ShipWritten::kYes:
     case NewShipWrite::ShipWritten::kOverwritten:
+    case NewShipWrite::ShipWritten::kNotBegun:
+    case NewShipWrite::ShipWritten::kFailed:
+    case NewShipWrite::ShipWritten::kUnread:
       break;
   }
   return "was not written";
@@ -180,6 +184,8 @@ std::string takenBackText(NewShipWrite::ShipTakenBack takenBack, std::int32_t n)
              " after the new ship was written there, so it was left to him";
     case NewShipWrite::ShipTakenBack::kNotThere:
       return ship + " is no longer in the ship file: another writer cut it";
+    case NewShipWrite::ShipTakenBack::kFailed:
+      break;  // a failure, said as one
   }
   return ship;
 }
@@ -231,34 +237,53 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
       noNewShip(why);
       sendConsole(console_);
     };
-    try {
-      write.checkWritable(shipNumber);
-      // The free record is read again too: another writer may have put a
-      // ship there. Then the next free number is taken, a few times at most:
-      // one answer never walks every free record while the game fills them.
-      for (int tried = 1;; ++tried) {
-        const NewShipWrite::ShipWritten written = write.writeShip(shipNumber, ship);
-        if (written == NewShipWrite::ShipWritten::kYes) break;
-        scan_.freeShips.take(shipNumber);
-        if (written == NewShipWrite::ShipWritten::kOverwritten) {
+    if (const FileFault refused = write.checkWritable(shipNumber); refused.failed()) {
+      throw RunFailure(faultText(refused));
+    }
+    // The free record is read again too: another writer may have put a
+    // ship there. Then the next free number is taken, a few times at most:
+    // one answer never walks every free record while the game fills them.
+    for (int tried = 1;; ++tried) {
+      const NewShipWrite::Outcome<NewShipWrite::ShipWritten> written = write.writeShip(shipNumber, ship);
+      switch (written.kind) {
+        case NewShipWrite::ShipWritten::kYes:
+          break;
+        case NewShipWrite::ShipWritten::kOverwritten:
           // The record is the other writer's now, and he is not moved onto it.
+          scan_.freeShips.take(shipNumber);
           noNewShipSent(leftToAnotherWriter(shipNumber));
           return 0;
-        }
-        console_.error("ship " + numberText(shipNumber) + " " + whyNotFree(written) + "; looking further");
-        if (tried == kFreeRecordTries) {
-          noNewShipSent("another writer keeps filling the free ship records");
-          return 0;
-        }
-        shipNumber = scan_.freeShips.lowest();
-        // Asked only here, where a new ship is written: where the game
-        // appended meanwhile, the number past its ship is free.
-        if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
-        if (shipNumber == 0) {
-          printCannotFix(player.record.name(), kNoShipRecords);
-          return 0;
-        }
+        case NewShipWrite::ShipWritten::kNotBegun:
+        case NewShipWrite::ShipWritten::kFailed:
+          throw RunFailure(writeFailureText(written.failure));
+        case NewShipWrite::ShipWritten::kUnread:
+          throw RunFailure(afterFailure(write, writeFailureText(written.failure), Aboard::kNo, p));
+        case NewShipWrite::ShipWritten::kTaken:
+        case NewShipWrite::ShipWritten::kChanged:
+        case NewShipWrite::ShipWritten::kKeptChanging:
+        case NewShipWrite::ShipWritten::kPastTheEnd:
+        case NewShipWrite::ShipWritten::kCutShort:
+          scan_.freeShips.take(shipNumber);
+          console_.error("ship " + numberText(shipNumber) + " " + whyNotFree(written.kind) + "; looking further");
+          if (tried == kFreeRecordTries) {
+            noNewShipSent("another writer keeps filling the free ship records");
+            return 0;
+          }
+          shipNumber = scan_.freeShips.lowest();
+          // Asked only here, where a new ship is written: where the game
+          // appended meanwhile, the number past its ship is free.
+          if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
+          if (shipNumber == 0) {
+            printCannotFix(player.record.name(), kNoShipRecords);
+            return 0;
+          }
+          continue;
       }
+      break;
+    }
+    // A read that fails from here on ends the run like a failed write: the
+    // ship is taken back unless the player may be aboard it.
+    try {
       // The ship is durable, which takes its time: the player is judged once
       // more, right before his write (and after its journal entry), and the
       // ship taken back when he no longer needs it, so that no ship is left
@@ -269,32 +294,56 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
         why = noNewShipReason(i, p, record);
         return why.empty();
       };
-      const NewShipWrite::Moved moved = why.empty() ? write.movePlayer(now.record, stillNeeds)
-                                                    : NewShipWrite::Moved::kNoLongerNeeds;
-      if (moved == NewShipWrite::Moved::kShipReplaced || moved == NewShipWrite::Moved::kShipReplacedAboard) {
-        // The record is the other writer's: nothing of it is taken back.
-        why = whyNotMoved(moved, why, p, shipNumber, write.movedAwayTo());
-        ShipRecord left;
-        shipFile_.readRecord(shipNumber, left.bytes());
-        if (!left.isFree()) scan_.freeShips.take(shipNumber);
-        if (moved == NewShipWrite::Moved::kShipReplacedAboard) {
-          console_.error("player " + numberText(p) + " is aboard ship " + numberText(write.movedAwayTo()) +
-                         " now, as another writer left his record");
+      const NewShipWrite::Outcome<NewShipWrite::Moved> moved =
+          why.empty() ? write.movePlayer(now.record, stillNeeds)
+                      : NewShipWrite::Outcome<NewShipWrite::Moved>{NewShipWrite::Moved::kNoLongerNeeds};
+      switch (moved.kind) {
+        case NewShipWrite::Moved::kYes:
+          break;
+        case NewShipWrite::Moved::kShipReplaced:
+        case NewShipWrite::Moved::kShipReplacedAboard: {
+          // The record is the other writer's: nothing of it is taken back.
+          why = whyNotMoved(moved.kind, why, p, shipNumber, write.movedAwayTo());
+          ShipRecord left;
+          shipFile_.readRecord(shipNumber, left.bytes());
+          if (!left.isFree()) scan_.freeShips.take(shipNumber);
+          if (moved.kind == NewShipWrite::Moved::kShipReplacedAboard) {
+            console_.error("player " + numberText(p) + " is aboard ship " + numberText(write.movedAwayTo()) +
+                           " now, as another writer left his record");
+          }
+          noNewShipSent(why);
+          return 0;
         }
-        noNewShipSent(why);
-        return 0;
+        case NewShipWrite::Moved::kNoLongerNeeds:
+        case NewShipWrite::Moved::kShipChanged:
+        case NewShipWrite::Moved::kHeld:
+        case NewShipWrite::Moved::kKeptChanging:
+        case NewShipWrite::Moved::kNotWhole:
+        case NewShipWrite::Moved::kMovedAway: {
+          why = whyNotMoved(moved.kind, why, p, shipNumber, write.movedAwayTo());
+          const NewShipWrite::Outcome<NewShipWrite::ShipTakenBack> takenBack = write.takeBackShip();
+          if (takenBack.kind == NewShipWrite::ShipTakenBack::kFailed) {
+            throw RunFailure(writeFailureText(takenBack.failure));
+          }
+          ShipRecord left;
+          shipFile_.readRecord(shipNumber, left.bytes());
+          if (!left.isFree()) scan_.freeShips.take(shipNumber);
+          noNewShipSent(why + "; " + takenBackText(takenBack.kind, shipNumber));
+          return 0;
+        }
+        case NewShipWrite::Moved::kNotBegun:
+        case NewShipWrite::Moved::kFailed:
+          throw RunFailure(afterFailure(write, writeFailureText(moved.failure),
+                                        NewShipWrite::mayBeAboard(moved) ? Aboard::kMayBe : Aboard::kNo, p));
+        case NewShipWrite::Moved::kUnread:
+        case NewShipWrite::Moved::kShipUnread:
+          throw RunFailure(afterFailure(write, writeFailureText(moved.failure), Aboard::kMoved, p));
+        case NewShipWrite::Moved::kTakeBackFailed:
+          // The ship is the other writer's: only the failure is said.
+          throw RunFailure(writeFailureText(moved.failure));
       }
-      if (moved != NewShipWrite::Moved::kYes) {
-        why = whyNotMoved(moved, why, p, shipNumber, write.movedAwayTo());
-        const NewShipWrite::ShipTakenBack takenBack = write.takeBackShip();
-        ShipRecord left;
-        shipFile_.readRecord(shipNumber, left.bytes());
-        if (!left.isFree()) scan_.freeShips.take(shipNumber);
-        noNewShipSent(why + "; " + takenBackText(takenBack, shipNumber));
-        return 0;
-      }
-    } catch (const RunFailure& failure) {
-      throw RunFailure(afterFailure(write, failure, p));
+    } catch (const FileFailure& failure) {
+      throw RunFailure(afterFailure(write, faultText(failure.fault()), Aboard::kNo, p));
     }
     scan_.freeShips.built(shipNumber);
     // Reported only once both records are durable, and always once they are.
@@ -336,32 +385,37 @@ std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& wh
              " right after his move onto it was written, and changed his ship number to " + numberText(movedTo) +
              ", so both were left to him";
     case NewShipWrite::Moved::kYes:
-      break;
+    case NewShipWrite::Moved::kNotBegun:
+    case NewShipWrite::Moved::kFailed:
+    case NewShipWrite::Moved::kUnread:
+    case NewShipWrite::Moved::kShipUnread:
+    case NewShipWrite::Moved::kTakeBackFailed:
+      break;  // moved, or a failure, said as one
   }
   return why;
 }
 
-std::string Search::afterFailure(NewShipWrite& write, const RunFailure& failure, std::int32_t p) {
-  std::string message = failure.what();
+std::string Search::afterFailure(NewShipWrite& write, const std::string& failure, Aboard aboard, std::int32_t p) {
   const std::int32_t n = write.shipWritten();
-  if (n == 0) return message;
+  if (n == 0) return failure;
   // A player who may be aboard the ship keeps it: never a player aboard a
   // record that holds no ship.
-  if (write.playerMoved()) {
-    return message + "; the new ship " + numberText(n) + " and player " + numberText(p) +
-           "'s move onto it were written all the same";
+  switch (aboard) {
+    case Aboard::kMoved:
+      return failure + "; the new ship " + numberText(n) + " and player " + numberText(p) +
+             "'s move onto it were written all the same";
+    case Aboard::kMayBe:
+      return failure + "; player " + numberText(p) + " may be aboard the new ship " + numberText(n) +
+             ", so it stays in ship record " + numberText(n);
+    case Aboard::kNo:
+      break;
   }
-  if (write.playerMayBeAboard()) {
-    return message + "; player " + numberText(p) + " may be aboard the new ship " + numberText(n) +
-           ", so it stays in ship record " + numberText(n);
+  const NewShipWrite::Outcome<NewShipWrite::ShipTakenBack> takenBack = write.takeBackShip();
+  if (takenBack.kind == NewShipWrite::ShipTakenBack::kFailed) {
+    return failure + "; and then " + writeFailureText(takenBack.failure) + ", so the new ship " + numberText(n) +
+           " stays without player " + numberText(p);
   }
-  try {
-    message += "; " + takenBackText(write.takeBackShip(), n);
-  } catch (const RunFailure& takeBack) {
-    message += "; and then " + std::string(takeBack.what()) + ", so the new ship " + numberText(n) +
-               " stays without player " + numberText(p);
-  }
-  return message;
+  return failure + "; " + takenBackText(takenBack.kind, n);
 }
 
 }  // namespace gx

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
+#include "repair/fault_text.h"
 #include "repair/search.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
@@ -32,6 +33,8 @@ int RepairRun::run() {
     // On standard error already.
   } catch (const RunFailure& failure) {
     console_.error(failure.what());
+  } catch (const FileFailure& failure) {
+    console_.error(faultText(failure.fault()));
   }
   if (!journal_) return status;
   // A journal of no write would only stand in the way of the next run that
@@ -49,10 +52,8 @@ int RepairRun::run() {
                    " gets no end mark, as a part of it could not be written; the undo takes it for one cut off");
     return kExitFailure;
   }
-  try {
-    journal_->close();
-  } catch (const RunFailure& failure) {
-    console_.error(std::string(failure.what()) + "; without its end mark, the undo takes the journal for one cut off");
+  if (const FileFault unclosed = journal_->close(); unclosed.failed()) {
+    console_.error(faultText(unclosed) + "; without its end mark, the undo takes the journal for one cut off");
     return kExitFailure;
   }
   return status;
@@ -135,23 +136,27 @@ std::optional<DataFileNames> RepairRun::checkFiles() {
   const char* names[] = {kCorpFileName, kShipFileName, kUserFileName};
   DataFileNames found;
   for (std::size_t k = 0; k < 3; ++k) {
+    std::string why;
     try {
       found[k] = findDataFile(platform_.files, names[k]);
       if (int error = checkDataFile(platform_.files, found[k]); error != 0) {
-        throw RunFailure("cannot open " + found[k] + ": " + fileErrorText(error));
+        why = "cannot open " + found[k] + ": " + fileErrorText(error);
       }
-    } catch (const RunFailure& failure) {
+    } catch (const FileFailure& failure) {
+      why = faultText(failure.fault());
+    }
+    if (!why.empty()) {
       printLine(std::string("ABORT: Could not open file ") + names[k]);
       // The directory looked in, for a run started in the wrong one.
       const std::string dir = platform_.files.where();
-      console_.error(std::string(failure.what()) + (dir.empty() ? "" : " (in " + dir + ")"));
+      console_.error(why + (dir.empty() ? "" : " (in " + dir + ")"));
       return std::nullopt;
     }
   }
   try {
     refuseOneFileUnderTwoNames(platform_.files, found);
-  } catch (const RunFailure& failure) {
-    console_.error(failure.what());
+  } catch (const FileFailure& failure) {
+    console_.error(faultText(failure.fault()));
     return std::nullopt;
   }
   return found;

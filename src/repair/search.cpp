@@ -8,6 +8,7 @@
 #include "data/owner_code.h"
 #include "platform/signals.h"
 #include "repair/choice_prompt.h"
+#include "repair/fault_text.h"
 #include "repair/name_tables.h"
 #include "repair/report_line.h"
 #include "text/formatters.h"
@@ -252,18 +253,28 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
     ShipRecord undeleted = ship;
     undeleted.setInUse(1);
     const auto asReported = [&](const DataFile::RecordNow& record) {
-      return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength);
+      return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength) ? DataFile::passes()
+                                                                                         : DataFile::refused(0);
     };
-    DataFile::Result written;
-    try {
-      written = shipFile_.write({.number = i, .seen = ship.bytes(), .target = undeleted.bytes()}, asReported);
-    } catch (const WrittenThenFailed& failure) {
-      throw RunFailure(std::string(failure.what()) + "; ship " + numberText(i) + " was undeleted all the same");
-    }
-    if (!written.made()) {
-      printLine(kChanged);
-      sendConsole(console_);
-      return;
+    const DataFile::Result written =
+        shipFile_.write({.number = i, .seen = ship.bytes(), .target = undeleted.bytes()}, asReported);
+    switch (written.outcome) {
+      case DataFile::Written::kYes:
+        break;
+      case DataFile::Written::kUnchanged:
+      case DataFile::Written::kHeld:
+      case DataFile::Written::kRefused:
+      case DataFile::Written::kKeptChanging:
+      case DataFile::Written::kPastTheEnd:
+      case DataFile::Written::kCutShort:
+        printLine(kChanged);
+        sendConsole(console_);
+        return;
+      case DataFile::Written::kNotBegun:
+      case DataFile::Written::kFailed:
+        throw RunFailure(writeFailureText(written.failure));
+      case DataFile::Written::kUnread:
+        throw RunFailure(writeFailureText(written.failure) + "; ship " + numberText(i) + " was undeleted all the same");
     }
     if (written.afterwards[ShipRecord::kInUse] == 0) {
       // Written, and undone by the game at once: the record is his.

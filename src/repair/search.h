@@ -122,10 +122,16 @@ class Search {
   // ship his record named when read back, when another writer moved him.
   std::string whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p, std::int32_t shipNumber,
                           std::int32_t movedTo);
+  // Whether player p may be aboard the new ship after a failure.
+  enum class Aboard : std::uint8_t {
+    kNo,     // he is not: the ship is taken back
+    kMayBe,  // his write failed part way: the ship stays
+    kMoved,  // his move stands, only its reading back failed: the ship stays
+  };
   // After a failure anywhere in a new ship's change: takes the ship back
-  // unless player p may be aboard it, and returns the failure's message with
+  // unless player p may be aboard it, and returns the failure's words with
   // what became of the ship said.
-  std::string afterFailure(NewShipWrite& write, const RunFailure& failure, std::int32_t p);
+  std::string afterFailure(NewShipWrite& write, const std::string& failure, Aboard aboard, std::int32_t p);
   // The menu of standard ships: the key of the one chosen, '1' to '3'.
   char askShipTemplate();
 

@@ -11,6 +11,7 @@
 #include "data/undo_journal.h"
 #include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
+#include "repair/fault_text.h"
 #include "repair/game_files.h"
 #include "text/run_failure.h"
 
@@ -148,8 +149,8 @@ class Undo {
       std::string name;
       try {
         name = findDataFile(dataFiles_, journalDataFileName(code));
-      } catch (const RunFailure& failure) {
-        throw MissingDataFile(std::string(failure.what()) + "; nothing was put back");
+      } catch (const FileFailure& failure) {
+        throw MissingDataFile(faultText(failure.fault()) + "; nothing was put back");
       }
       if (int error = dataFiles_.checkReadable(name); error != 0) {
         throw MissingDataFile("cannot open " + name + ": " + fileErrorText(error) + "; nothing was put back");
@@ -189,10 +190,26 @@ class Undo {
 
   // Makes the record hold target where it still holds seen, what the undo
   // judged it to hold: whatever else another writer put into the record,
-  // before or during the undo, stays.
+  // before or during the undo, stays. A write that fails ends the undo.
   [[nodiscard]] DataFile::Written putBack(JournalFile code, std::uint32_t number, const Bytes& seen,
                                           const Bytes& target) {
-    return file(code).write({.number = static_cast<std::int32_t>(number), .seen = seen, .target = target}).outcome;
+    DataFile::Result result =
+        file(code).write({.number = static_cast<std::int32_t>(number), .seen = seen, .target = target});
+    switch (result.outcome) {
+      case DataFile::Written::kNotBegun:
+      case DataFile::Written::kFailed:
+      case DataFile::Written::kUnread:
+        throw RunFailure(writeFailureText(result.failure));
+      case DataFile::Written::kYes:
+      case DataFile::Written::kUnchanged:
+      case DataFile::Written::kHeld:
+      case DataFile::Written::kRefused:
+      case DataFile::Written::kKeptChanging:
+      case DataFile::Written::kPastTheEnd:
+      case DataFile::Written::kCutShort:
+        break;
+    }
+    return result.outcome;
   }
 
   // A record as the undo's lines name it, with its file's name as the
@@ -491,6 +508,10 @@ bool Undo::putBackWrites(const std::vector<JournalEntry>& entries, const Chains&
         say("leave " + recordName(e) + " alone: another writer cut the file inside it during the undo");
         ++leftAlone_;
         break;
+      case DataFile::Written::kNotBegun:
+      case DataFile::Written::kFailed:
+      case DataFile::Written::kUnread:
+        break;  // putBack ended the undo
     }
   }
   return anything;
@@ -561,7 +582,19 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
   }
   // The game may have appended a ship while the undo wrote: the end is read
   // again right before the cut, which would take that ship away.
-  if (!settings_.dryRun && !file(JournalFile::kShip).cutBackIfStill(cut, tail)) {
+  const auto cutBack = [&] {
+    const DataFile::Cut done = file(JournalFile::kShip).cutBackIfStill(cut, tail);
+    switch (done.outcome) {
+      case DataFile::CutBack::kCut:
+        return true;
+      case DataFile::CutBack::kNotStill:
+        return false;
+      case DataFile::CutBack::kFailed:
+        break;
+    }
+    throw RunFailure(faultText(done.fault));
+  };
+  if (!settings_.dryRun && !cutBack()) {
     for (const auto& [key, chain] : chains) {
       if (key.first != JournalFile::kShip || !chain.is(Verdict::kTornAppend)) continue;
       if (putBack(key.first, key.second, chain.now, Bytes(ShipRecord::kLength, 0)) != DataFile::Written::kYes) {
@@ -585,8 +618,8 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   const std::vector<std::string> dataFileNames = dataFileNamesIn(dataFiles_);
   try {
     refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
-  } catch (const RunFailure& failure) {
-    throw MissingDataFile(failure.what());
+  } catch (const FileFailure& failure) {
+    throw MissingDataFile(faultText(failure.fault()));
   }
   refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
   sayWhatTheJournalLacks(journal, journalName);
@@ -645,6 +678,9 @@ int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& 
     return kExitUsage;
   } catch (const RunFailure& failure) {
     console.error(failure.what());
+    return kExitFailure;
+  } catch (const FileFailure& failure) {
+    console.error(faultText(failure.fault()));
     return kExitFailure;
   }
 }
