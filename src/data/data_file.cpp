@@ -207,8 +207,8 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
   std::vector<std::uint8_t> now(recordLength_);
   std::vector<std::uint8_t> again(recordLength_);
   Spans spans;
-  const auto refusedFor = [](const Verdict& verdict) {
-    Result result{Written::kRefused, {}};
+  const auto refusedFor = [](const Verdict& verdict, std::span<const std::uint8_t> judged) {
+    Result result{Written::kRefused, std::vector<std::uint8_t>(judged.begin(), judged.end())};
     result.refusal = verdict.reason;
     result.failure.fault = verdict.fault;
     return result;
@@ -217,7 +217,7 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
     std::uint64_t length = 0;
     if (FileFault unread = lookNow(n, &length, now); unread.failed()) return notBegun(std::move(unread));
     if (judge) {
-      if (const Verdict verdict = judge({now, length}); !verdict.passes) return refusedFor(verdict);
+      if (const Verdict verdict = judge({now, length}); !verdict.passes) return refusedFor(verdict, now);
     }
     // The bytes that are the write's, as runs. A record wholly past the end
     // is appended whole, and only where the file ends: a gap would read as
@@ -278,7 +278,7 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
           return notBegun(std::move(unwithdrawn));
         }
         if (unread.failed()) return notBegun(std::move(unread));
-        if (!verdict.passes) return refusedFor(verdict);
+        if (!verdict.passes) return refusedFor(verdict, again);
         if (attempt == kWriteTries) return {Written::kKeptChanging, {}};
         continue;
       }

@@ -195,9 +195,9 @@ class DataFile {
     Claim claim = Claim::kWhole;
   };
   // What became of a change, and the record as read right after it was
-  // made durable (empty unless it was made); kRefused: the judgement's
-  // reason (and its fault, in failure); kNotBegun, kFailed, kUnread: the
-  // failure.
+  // made durable (kRefused: as the judgement saw it; else empty); kRefused:
+  // the judgement's reason (and its fault, in failure); kNotBegun, kFailed,
+  // kUnread: the failure.
   struct [[nodiscard]] Result {
     Written outcome = Written::kRefused;
     std::vector<std::uint8_t> afterwards;

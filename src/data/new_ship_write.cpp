@@ -87,14 +87,14 @@ enum class NotMoved : std::uint8_t { kNoLongerNeeds, kShipChanged, kShipUnread }
 
 }  // namespace
 
-NewShipWrite::Outcome<NewShipWrite::Moved> NewShipWrite::movePlayer(
-    const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds) {
+NewShipWrite::Outcome<NewShipWrite::Moved> NewShipWrite::movePlayer(const PlayerRecord& seen,
+                                                                     const StillNeeds& stillNeeds) {
   PlayerRecord moved = seen;
   moved.setShipNumber(static_cast<std::uint16_t>(written_));
   const auto judge = [&](const DataFile::RecordNow& now) {
     PlayerRecord player;
     std::ranges::copy(now.bytes, player.bytes().begin());
-    if (!stillNeeds(player)) return DataFile::refused(static_cast<std::uint8_t>(NotMoved::kNoLongerNeeds));
+    if (!stillNeeds(player).empty()) return DataFile::refused(static_cast<std::uint8_t>(NotMoved::kNoLongerNeeds));
     ShipRecord ship;
     if (FileFault unread = ships_.readNow(written_, ship.bytes()); unread.failed()) {
       return DataFile::refused(static_cast<std::uint8_t>(NotMoved::kShipUnread), std::move(unread));
@@ -124,8 +124,11 @@ NewShipWrite::Outcome<NewShipWrite::Moved> NewShipWrite::movePlayer(
     }
     case DataFile::Written::kRefused:
       switch (static_cast<NotMoved>(result.refusal)) {
-        case NotMoved::kNoLongerNeeds:
-          return {Moved::kNoLongerNeeds};
+        case NotMoved::kNoLongerNeeds: {
+          PlayerRecord refused;
+          std::ranges::copy(result.afterwards, refused.bytes().begin());
+          return {Moved::kNoLongerNeeds, {}, stillNeeds(refused)};
+        }
         case NotMoved::kShipChanged:
           return {Moved::kShipChanged};
         case NotMoved::kShipUnread:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "data/data_file.h"
 #include "data/player_record.h"
@@ -54,12 +55,16 @@ class NewShipWrite {
     kNotThere,  // the file no longer reaches it
     kFailed,    // the take-back failed (failure): the ship may stand, whole or in part
   };
-  // What became of a step, and, where it failed, why.
+  // What became of a step, and, where it failed, why; for kNoLongerNeeds,
+  // the reason stillNeeds gave.
   template <typename Kind>
   struct [[nodiscard]] Outcome {
     Kind kind;
     WriteFailure failure{};
+    std::string refusal{};
   };
+  // Why the player no longer needs the new ship, or empty while he does.
+  using StillNeeds = std::function<std::string(const PlayerRecord&)>;
 
   // For player p.
   NewShipWrite(DataFile& ships, DataFile& players, std::int32_t p);
@@ -84,7 +89,7 @@ class NewShipWrite {
   // kShipReplacedAboard), and the record is the other writer's: no ship is
   // taken back. Nothing written but for kYes, kMovedAway,
   // kShipReplacedAboard, kUnread, kShipUnread and what a failure says.
-  Outcome<Moved> movePlayer(const PlayerRecord& seen, const std::function<bool(const PlayerRecord&)>& stillNeeds);
+  Outcome<Moved> movePlayer(const PlayerRecord& seen, const StillNeeds& stillNeeds);
   // After a move that did not give kYes: whether he may be aboard the ship,
   // which then is never taken back (his move stands, or may stand in part).
   static bool mayBeAboard(const Outcome<Moved>& moved);

@@ -289,21 +289,19 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
       // ship taken back when he no longer needs it, so that no ship is left
       // without its player.
       const PlayerInHand now = readPlayerStatus(p);
-      std::string why = noNewShipReason(i, p, now.record);
-      const auto stillNeeds = [&](const PlayerRecord& record) {
-        why = noNewShipReason(i, p, record);
-        return why.empty();
-      };
+      const auto stillNeeds = [&](const PlayerRecord& record) { return noNewShipReason(i, p, record); };
+      std::string already = stillNeeds(now.record);
       const NewShipWrite::Outcome<NewShipWrite::Moved> moved =
-          why.empty() ? write.movePlayer(now.record, stillNeeds)
-                      : NewShipWrite::Outcome<NewShipWrite::Moved>{NewShipWrite::Moved::kNoLongerNeeds};
+          already.empty()
+              ? write.movePlayer(now.record, stillNeeds)
+              : NewShipWrite::Outcome<NewShipWrite::Moved>{NewShipWrite::Moved::kNoLongerNeeds, {}, std::move(already)};
       switch (moved.kind) {
         case NewShipWrite::Moved::kYes:
           break;
         case NewShipWrite::Moved::kShipReplaced:
         case NewShipWrite::Moved::kShipReplacedAboard: {
           // The record is the other writer's: nothing of it is taken back.
-          why = whyNotMoved(moved.kind, why, p, shipNumber, write.movedAwayTo());
+          const std::string why = whyNotMoved(moved.kind, moved.refusal, p, shipNumber, write.movedAwayTo());
           ShipRecord left;
           shipFile_.readRecord(shipNumber, left.bytes());
           if (!left.isFree()) scan_.freeShips.take(shipNumber);
@@ -320,7 +318,7 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
         case NewShipWrite::Moved::kKeptChanging:
         case NewShipWrite::Moved::kNotWhole:
         case NewShipWrite::Moved::kMovedAway: {
-          why = whyNotMoved(moved.kind, why, p, shipNumber, write.movedAwayTo());
+          const std::string why = whyNotMoved(moved.kind, moved.refusal, p, shipNumber, write.movedAwayTo());
           const NewShipWrite::Outcome<NewShipWrite::ShipTakenBack> takenBack = write.takeBackShip();
           if (takenBack.kind == NewShipWrite::ShipTakenBack::kFailed) {
             throw RunFailure(writeFailureText(takenBack.failure));
