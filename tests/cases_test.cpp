@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "case_folders.h"
-#include "options.h"
+#include "program/options.h"
 
 #include <algorithm>
 #include <cctype>

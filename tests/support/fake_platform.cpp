@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "program_host.h"
+#include "program/program_host.h"
 #include "repair/repair_run.h"
 
 namespace gx::testing {

@@ -5,7 +5,7 @@
 // set and words its messages by the locale; mingw-w64's and the BSDs' accept
 // other abbreviations and word theirs otherwise; macOS's differs again. A
 // thin layer over each would be longer than this parser, and still not alike.
-#include "options.h"
+#include "program/options.h"
 
 #include <string_view>
 #include <vector>

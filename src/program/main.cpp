@@ -15,7 +15,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
-#include "program_host.h"
+#include "program/program_host.h"
 #include "repair/exit_status.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "program_host.h"
+#include "program/program_host.h"
 
 #include <exception>
 
-#include "options.h"
+#include "program/options.h"
 #include "platform/process.h"
 #include "repair/choice_prompt.h"
 #include "repair/exit_status.h"
