@@ -702,7 +702,8 @@ TEST_F(WindowsConsole, SlashQuestionMarkShowsTheHelpOfTheWindowsProgram) {
 TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
   if (!WindowsConsole::available()) GTEST_SKIP() << "GXSHPFIX_WINDOWS_EXE and GXSHPFIX_WINE name no Windows program";
   // 149 crowded ships, their keys from a file: Ctrl-C on the console after
-  // the 20th new ship ends the run right after the repair under way.
+  // the 20th new ship ends the run right after the repair under way, and
+  // closes its journal with the end mark, for an undo of all of it.
   constexpr int kCrowds = 149;
   TempDir dir;
   fixture::GameData game;
@@ -727,7 +728,7 @@ TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
     return count;
   };
   PtyStart how;
-  how.command = {"/bin/sh", "-c", "exec \"$0\" \"$1\" < keys", std::getenv("GXSHPFIX_WINE"),
+  how.command = {"/bin/sh", "-c", "exec \"$0\" \"$1\" --undo-file fix.undo < keys", std::getenv("GXSHPFIX_WINE"),
                  std::getenv("GXSHPFIX_WINDOWS_EXE")};
   how.errorFile = dir.file("err");
   PtySession session(dir.path(), {}, {"WINEDEBUG=-all"}, how);
@@ -740,6 +741,20 @@ TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_LE(newShips(), made + 2) << "new ships made after the Ctrl-C";
   EXPECT_LT(newShips(), kCrowds);
+  int error = 0;
+  const std::unique_ptr<FileSystem> files = openDirectory(dir.path(), &error);
+  ASSERT_NE(files, nullptr) << error;
+  const JournalContents contents = readJournal(*files, "fix.undo");
+  EXPECT_TRUE(contents.ended) << "the journal's end mark";
+  EXPECT_EQ(contents.entries.size(), 2u * static_cast<std::size_t>(newShips()));
+  const std::string undo = "cd '" + dir.path() + "' && WINEDEBUG=-all '" + std::getenv("GXSHPFIX_WINE") + "' '" +
+                           std::getenv("GXSHPFIX_WINDOWS_EXE") + "' --undo fix.undo > undone 2>&1 < /dev/null";
+  const int undone = std::system(undo.c_str());
+  const fixture::Bytes said = fixture::readFile(dir.file("undone"));
+  EXPECT_TRUE(WIFEXITED(undone) && WEXITSTATUS(undone) == 0) << std::string(said.begin(), said.end());
+  EXPECT_EQ(std::string(said.begin(), said.end()).find("cut off"), std::string::npos);
+  EXPECT_EQ(fixture::readFile(dir.file("GXSHIP.DAT")), game.shipFile);
+  EXPECT_EQ(fixture::readFile(dir.file("GXUSER.DAT")), game.playerFile);
 }
 
 }  // namespace

@@ -99,10 +99,12 @@ std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::s
   }
   std::unique_ptr<UndoJournal> journal(new UndoJournal(files, name, std::move(file)));
   // Until it records a write, a signal that ends the run takes it away.
-  files.removeIfKilled(name);
+  journal->mark_ = endMark();
+  journal->onSignal_ = OnSignal::kRemove;
+  setLastAct(&UndoJournal::actLast, journal.get());
   if (int error = journal->file_->identity(&journal->identity_); error != 0) {
     // Just made, under a name no file had: ours to remove by that name.
-    files.keepIfKilled();
+    journal->standDown();
     journal->file_.reset();
     files.removeFile(name);
     throw FileFailure(journal->fault(FileAction::kExamine, error));
@@ -164,7 +166,7 @@ FileFault UndoJournal::record(const JournalEntry& entry) {
   // no signal comes while it is written.
   if (FileFault unwritten = append(out); unwritten.failed()) {
     failed_ = true;
-    files_.keepIfKilled();  // no end mark may follow
+    standDown();  // no end mark may follow
     return unwritten;
   }
   lastEntry_ = start;
@@ -176,11 +178,33 @@ void UndoJournal::closeIfKilled() {
   // Every entry is made, with its write, within a repair's signal hold: a
   // signal that ends the run comes after the last write the journal holds,
   // and the end mark says so.
-  files_.endIfKilled(name_, end_, endMark());
+  const SignalHold hold;
+  markAt_ = end_;
+  onSignal_ = OnSignal::kEnd;
+}
+
+void UndoJournal::standDown() {
+  const SignalHold hold;
+  onSignal_ = OnSignal::kNothing;
+  clearLastAct(this);
+}
+
+void UndoJournal::actLast(void* journal) {
+  UndoJournal& self = *static_cast<UndoJournal*>(journal);
+  switch (self.onSignal_) {
+    case OnSignal::kRemove:
+      if (self.file_) self.file_->removeIfStillNamed();
+      break;
+    case OnSignal::kEnd:
+      if (self.file_ && self.file_->writeAt(self.markAt_, self.mark_) == 0) self.file_->sync();
+      break;
+    case OnSignal::kNothing:
+      break;
+  }
 }
 
 int UndoJournal::remove() {
-  files_.keepIfKilled();
+  standDown();
   file_.reset();
   FileIdentity now;
   if (files_.identityOf(name_, &now) != 0 || !(now == identity_)) return 0;  // gone, or not ours to remove
@@ -203,7 +227,7 @@ FileFault UndoJournal::withdraw(JournalFile file, std::uint32_t number) {
   // The entry's write never began: without its withdrawal, the journal
   // must end before it, or it would claim a write that was never made.
   failed_ = true;
-  files_.keepIfKilled();
+  standDown();
   int error = file_->truncate(lastEntry_);
   if (error == 0) error = file_->sync();
   if (error == 0) end_ = lastEntry_;
@@ -222,8 +246,10 @@ std::vector<std::uint8_t> UndoJournal::endMark() {
 
 FileFault UndoJournal::close() {
   assert(!failed_);
-  FileFault unwritten = append(endMark());
-  if (!unwritten.failed()) files_.keepIfKilled();
+  // Held, so that no signal writes a second end mark behind this one.
+  const SignalHold hold;
+  FileFault unwritten = append(mark_);
+  if (!unwritten.failed()) standDown();
   return unwritten;
 }
 

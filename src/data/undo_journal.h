@@ -85,7 +85,7 @@ class UndoJournal {
   // Creates the journal, which must not exist yet, and makes its header
   // durable. Throws FileFailure naming the journal and the reason.
   static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name, const JournalGame& game);
-  ~UndoJournal() { files_.keepIfKilled(); }
+  ~UndoJournal() { standDown(); }
   UndoJournal(const UndoJournal&) = delete;
   UndoJournal& operator=(const UndoJournal&) = delete;
 
@@ -116,9 +116,25 @@ class UndoJournal {
   FileFault fault(FileAction action, int error) const;
   // Appends bytes durably, or cuts the journal back to its end and says why.
   FileFault append(const std::vector<std::uint8_t>& bytes);
-  // Should a signal end the run from now on, the end mark is written first.
+  // Should a signal end the run from now on, the end mark is written first,
+  // where the journal ends now.
   void closeIfKilled();
+  // From now on a signal ends the run as it would without a journal.
+  void standDown();
+  // The journal's last act (signals.h): what lastAct_ says, through its own
+  // file's calls alone, which are safe in a signal handler.
+  static void actLast(void* journal);
   static std::vector<std::uint8_t> endMark();
+
+  // What a signal that ends the run does to the journal first: until the
+  // first entry it removes the journal, which records no write; from then
+  // on it writes the end mark at markAt_, once the last entry is made; once
+  // the journal is closed, removed or failed, nothing. Changed only within a
+  // SignalHold.
+  enum class OnSignal : std::uint8_t { kNothing, kRemove, kEnd };
+  OnSignal onSignal_ = OnSignal::kNothing;
+  std::uint64_t markAt_ = 0;
+  std::vector<std::uint8_t> mark_;
 
   FileSystem& files_;
   std::string name_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,11 @@ class RandomFile {
   // or remove it meanwhile (on Windows, where it is opened without sharing
   // deletion), so that it needs no look-up by name before a write.
   virtual bool keepsItsName() { return false; }
+  // Removes the file from its directory while the name it was created under
+  // (FileSystem::createNewFile) still names it; 0, or the error (ENOTSUP for
+  // a file the program did not create). Safe in a signal handler: for a last
+  // act (signals.h).
+  virtual int removeIfStillNamed() { return ENOTSUP; }
 };
 
 // The directory that holds the data files.
@@ -93,18 +99,6 @@ class FileSystem {
     *links = 1;
     return 0;
   }
-  // From now on, should a signal end the program (SIGINT, SIGTERM, SIGHUP,
-  // SIGQUIT, where they end it), the file of this name is removed first,
-  // while it is still the file it is now: a journal that records no write.
-  // One file at a time; keepIfKilled() ends it, and so does the end of the
-  // file system.
-  virtual void removeIfKilled(const std::string&) {}
-  // From now on, should such a signal end the program, mark is written into
-  // the file of this name at offset at, and made durable, first: a journal's
-  // end mark, once it records writes. One file at a time, as above; it takes
-  // the place of removeIfKilled, and keepIfKilled() ends it too.
-  virtual void endIfKilled(const std::string&, std::uint64_t /*at*/, std::span<const std::uint8_t> /*mark*/) {}
-  virtual void keepIfKilled() {}
   // The directory as a path the operator can read (absolute), for messages;
   // empty where there is none to name.
   virtual std::string where() const { return ""; }
@@ -130,11 +124,6 @@ class FileSystemWrapper : public FileSystem {
   }
   int lockDirectoryOf(const std::string& name) override { return target_.lockDirectoryOf(name); }
   int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
-  void removeIfKilled(const std::string& name) override { target_.removeIfKilled(name); }
-  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
-    target_.endIfKilled(name, at, mark);
-  }
-  void keepIfKilled() override { target_.keepIfKilled(); }
   std::string where() const override { return target_.where(); }
   FileSystem& target() { return target_; }
 
@@ -158,6 +147,7 @@ class RandomFileWrapper : public RandomFile {
   int writeRefusal() override { return target_->writeRefusal(); }
   int identity(FileIdentity* id) override { return target_->identity(id); }
   bool keepsItsName() override { return target_->keepsItsName(); }
+  int removeIfStillNamed() override { return target_->removeIfStillNamed(); }
   RandomFile& target() { return *target_; }
 
  private:

@@ -21,4 +21,18 @@ class SignalHold {
   std::unique_ptr<Previous> previous_;
 };
 
+// The last act before a signal ends the process (on Windows: Ctrl-C,
+// Ctrl-Break, the console closed, a log-off or a shut-down): act(context)
+// runs once, and then the process ends as the signal would have ended it.
+// Every catchable signal whose default action ends the process counts, but
+// one the program was started to ignore (nohup). One act at a time: a new
+// one takes the place of the old, and clearLastAct(context) ends the one set
+// with that context. Set and changed within a SignalHold, so that it never
+// runs half-changed. On POSIX the act runs inside a signal handler, with
+// every such signal held: it may make only the calls that are safe there
+// (a file's writeAt, sync, removeIfStillNamed).
+using LastAct = void (*)(void* context);
+void setLastAct(LastAct act, void* context);
+void clearLastAct(void* context);
+
 }  // namespace gx

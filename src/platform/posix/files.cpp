@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/fatal_signals.h"
 #include "platform/posix/identity.h"
 
 namespace gx {
@@ -126,65 +125,35 @@ class PosixFile : public RandomFile {
   int writeRefusal_;
 };
 
-// The file that a signal ending the program removes first, as plain data
-// for the handler: its directory, name and identity, and the actions the
-// handler stands in front of.
-constexpr const auto& kKillSignals = posix::kFatalSignals;
-struct KilledFile {
-  const void* owner = nullptr;  // the file system that armed it
-  // For an end mark: the file opened for it, where it goes, and its bytes.
-  int markFd = -1;
-  off_t markAt = 0;
-  std::uint8_t mark[64] = {};
-  std::size_t markSize = 0;
-  int dirFd = -1;
-  char name[4096] = {};
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct sigaction previous[std::size(kKillSignals)] = {};
-  bool installed[std::size(kKillSignals)] = {};
-};
-KilledFile gKilled;
-// 0 unarmed; kRemoveKilled: remove the file; kEndKilled: write its end mark.
-volatile sig_atomic_t gKilledArmed = 0;
-constexpr sig_atomic_t kRemoveKilled = 1;
-constexpr sig_atomic_t kEndKilled = 2;
-
-void removeKilledFile(int signal) {
-  if (gKilledArmed == kEndKilled) {
-    gKilledArmed = 0;
-    if (::pwrite(gKilled.markFd, gKilled.mark, gKilled.markSize, gKilled.markAt) ==
-        static_cast<ssize_t>(gKilled.markSize)) {
-      posix::syncData(gKilled.markFd);
-    }
-  }
-  if (gKilledArmed == kRemoveKilled) {
-    gKilledArmed = 0;
+// A file the program created: it knows its directory, its name and its
+// identity, so that it can remove itself while that name still names it.
+class PosixCreatedFile : public PosixFile {
+ public:
+  PosixCreatedFile(int fd, int dirFd, std::string name) : PosixFile(fd, 0), dirFd_(dirFd), name_(std::move(name)) {
     struct stat info {};
-    if (::fstatat(gKilled.dirFd, gKilled.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == gKilled.device &&
-        info.st_ino == gKilled.inode) {
-      ::unlinkat(gKilled.dirFd, gKilled.name, 0);
+    if (::fstat(fd, &info) == 0) {
+      device_ = info.st_dev;
+      inode_ = info.st_ino;
+      known_ = true;
     }
   }
-  // The action before this one (the terminal's, which puts it back, or the
-  // default) takes the signal as soon as this handler returns.
-  for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
-    if (kKillSignals[k] == signal && gKilled.installed[k]) ::sigaction(signal, &gKilled.previous[k], nullptr);
+  // Only fstatat and unlinkat, on what was set at the creation: safe in a
+  // signal handler.
+  int removeIfStillNamed() override {
+    struct stat info {};
+    if (!known_) return ENOENT;
+    if (::fstatat(dirFd_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (info.st_dev != device_ || info.st_ino != inode_) return ENOENT;  // not ours any more
+    return ::unlinkat(dirFd_, name_.c_str(), 0) == 0 ? 0 : errno;
   }
-  ::raise(signal);
-}
 
-void disarmKilledFile() {
-  gKilledArmed = 0;
-  if (gKilled.markFd >= 0) {
-    ::close(gKilled.markFd);
-    gKilled.markFd = -1;
-  }
-  for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
-    if (gKilled.installed[k]) ::sigaction(kKillSignals[k], &gKilled.previous[k], nullptr);
-    gKilled.installed[k] = false;
-  }
-}
+ private:
+  int dirFd_;  // the file system's, which outlives the files it made
+  std::string name_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool known_ = false;
+};
 
 // The data files of one directory, through POSIX calls.
 class PosixFileSystem : public FileSystem {
@@ -193,7 +162,6 @@ class PosixFileSystem : public FileSystem {
   // where: the directory's path, for messages.
   PosixFileSystem(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
   ~PosixFileSystem() override {
-    if (gKilled.owner == this) disarmKilledFile();
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
     for (const auto& [id, fd] : byteLocks_) ::close(fd);
@@ -307,57 +275,6 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
-  void removeIfKilled(const std::string& name) override {
-    disarmKilledFile();
-    struct stat info {};
-    if (name.size() >= sizeof gKilled.name || ::fstatat(dirFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-    gKilled.owner = this;
-    gKilled.dirFd = dirFd_;
-    std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
-    gKilled.device = info.st_dev;
-    gKilled.inode = info.st_ino;
-    armKilled(kRemoveKilled);
-  }
-  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
-    if (mark.size() > sizeof gKilled.mark) return;
-    if (gKilledArmed == kEndKilled && gKilled.owner == this && name == gKilled.name) {
-      // The same journal, grown: only where its mark goes moves. Held off
-      // while it changes, so that the handler sees one or the other.
-      gKilledArmed = 0;
-      gKilled.markAt = static_cast<off_t>(at);
-      gKilledArmed = kEndKilled;
-      return;
-    }
-    disarmKilledFile();
-    if (name.size() >= sizeof gKilled.name) return;
-    const int fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    gKilled.owner = this;
-    gKilled.markFd = fd;
-    gKilled.markAt = static_cast<off_t>(at);
-    std::memcpy(gKilled.mark, mark.data(), mark.size());
-    gKilled.markSize = mark.size();
-    std::memcpy(gKilled.name, name.c_str(), name.size() + 1);
-    armKilled(kEndKilled);
-  }
-  // Stands the handler in front of each signal that ends the program.
-  void armKilled(sig_atomic_t how) {
-    gKilledArmed = how;
-    for (std::size_t k = 0; k < std::size(kKillSignals); ++k) {
-      struct sigaction action {};
-      action.sa_handler = removeKilledFile;
-      sigemptyset(&action.sa_mask);
-      for (int other : kKillSignals) sigaddset(&action.sa_mask, other);
-      ::sigaction(kKillSignals[k], nullptr, &gKilled.previous[k]);
-      // A signal the program was started to ignore (nohup) ends nothing.
-      if (gKilled.previous[k].sa_handler == SIG_IGN) continue;
-      ::sigaction(kKillSignals[k], &action, nullptr);
-      gKilled.installed[k] = true;
-    }
-  }
-  void keepIfKilled() override {
-    if (gKilled.owner == this) disarmKilledFile();
-  }
   std::string where() const override { return where_; }
 
   int linkCount(const std::string& name, std::uint64_t* links) override {
@@ -488,7 +405,7 @@ int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<Rand
     ::unlinkat(dirFd_, name.c_str(), 0);
     return error;
   }
-  *file = std::make_unique<PosixFile>(fd, 0);
+  *file = std::make_unique<PosixCreatedFile>(fd, dirFd_, name);
   return 0;
 }
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/ctrl.h"
 #include "platform/windows/wide.h"
 
 // After windows.h, which it builds on.
@@ -149,10 +148,20 @@ FileIdentity identityOfHandle(HANDLE h, int* error) {
 
 class WindowsFile : public RandomFile {
  public:
-  WindowsFile(HANDLE h, int writeRefusal) : h_(h), writeRefusal_(writeRefusal) {}
+  // created: the program made it, with DELETE access.
+  WindowsFile(HANDLE h, int writeRefusal, bool created = false)
+      : h_(h), writeRefusal_(writeRefusal), created_(created) {}
   // Opened without FILE_SHARE_DELETE: no one renames or removes it while it
   // is open, so its name names it.
   bool keepsItsName() override { return true; }
+  // Deleted when its last handle closes, as the process ends.
+  int removeIfStillNamed() override {
+    if (!created_) return ENOTSUP;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ::SetFileInformationByHandle(h_, FileDispositionInfo, &disposition, sizeof disposition)
+               ? 0
+               : fromWindows(::GetLastError());
+  }
   ~WindowsFile() override { ::CloseHandle(h_); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -226,6 +235,7 @@ class WindowsFile : public RandomFile {
  private:
   HANDLE h_;
   int writeRefusal_;
+  bool created_;
 };
 
 // Opens an existing regular disk file, sharing reading and writing with the
@@ -328,19 +338,9 @@ class WindowsFileSystem : public FileSystem {
     HANDLE h = ::CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                              owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fromWindows(::GetLastError());
-    *file = std::make_unique<WindowsFile>(h, 0);
-    created_ = {name, h};
+    *file = std::make_unique<WindowsFile>(h, 0, true);
     return 0;
   }
-
-  void removeIfKilled(const std::string& name) override {
-    windows::setRemovedOnCtrl(created_.first == name ? created_.second : nullptr);
-  }
-  void endIfKilled(const std::string& name, std::uint64_t at, std::span<const std::uint8_t> mark) override {
-    windows::setEndMarkOnCtrl(created_.first == name ? created_.second : nullptr, at, mark.data(),
-                              static_cast<unsigned>(mark.size()));
-  }
-  void keepIfKilled() override { windows::setRemovedOnCtrl(nullptr); }
 
   int removeFile(const std::string& name) override {
     return ::DeleteFileW(path(name).c_str()) ? 0 : fromWindows(::GetLastError());
@@ -475,7 +475,6 @@ class WindowsFileSystem : public FileSystem {
   std::wstring dir_;
   std::vector<std::pair<std::wstring, HANDLE>> locks_;  // the mutexes held, by name
   std::vector<HANDLE> lockedFiles_;                     // the files whose far byte is locked
-  std::pair<std::string, HANDLE> created_{"", nullptr};  // the file made last, and its handle
 };
 
 }  // namespace

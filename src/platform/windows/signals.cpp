@@ -25,12 +25,9 @@ void initHold() {
   (void)initialized;
 }
 std::atomic<void (*)()> gRestore{nullptr};
-std::atomic<HANDLE> gRemoved{nullptr};
-// The end mark: its bytes, set before its file is published.
-std::atomic<HANDLE> gMarked{nullptr};
-std::atomic<unsigned long long> gMarkAt{0};
-unsigned char gMark[64];
-unsigned gMarkSize = 0;
+// The last act, changed only within a hold, which the handler waits for.
+LastAct gLastAct = nullptr;
+void* gLastContext = nullptr;
 
 // The exit status for each event: the status a shell gives for the POSIX
 // signal that the event stands for (128 + SIGINT, SIGTERM, SIGHUP), so that a
@@ -54,19 +51,7 @@ BOOL WINAPI onCtrl(DWORD event) {
   initHold();
   ::EnterCriticalSection(&gHold);
   if (void (*restore)() = gRestore.load()) restore();
-  if (HANDLE file = gMarked.load()) {
-    const unsigned long long at = gMarkAt.load();
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD wrote = 0;
-    if (::WriteFile(file, gMark, gMarkSize, &wrote, &where) && wrote == gMarkSize) ::FlushFileBuffers(file);
-  }
-  if (HANDLE file = gRemoved.load()) {
-    // Deleted when its last handle closes, as the process ends.
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-  }
+  if (gLastAct != nullptr) gLastAct(gLastContext);
   ::ExitProcess(exitStatusFor(event));
 }
 
@@ -82,27 +67,23 @@ void installCtrlHandler() {
 
 void setConsoleRestore(void (*restore)()) { gRestore.store(restore); }
 
-void setRemovedOnCtrl(HANDLE file) {
-  gMarked.store(nullptr);
-  gRemoved.store(file);
-}
-
-void setEndMarkOnCtrl(HANDLE file, unsigned long long at, const unsigned char* mark, unsigned size) {
-  gRemoved.store(nullptr);
-  if (file == nullptr || size > sizeof gMark) {
-    gMarked.store(nullptr);
-    return;
-  }
-  if (gMarked.load() != file) {
-    gMarked.store(nullptr);
-    for (unsigned k = 0; k < size; ++k) gMark[k] = mark[k];
-    gMarkSize = size;
-  }
-  gMarkAt.store(at);
-  gMarked.store(file);
-}
-
 }  // namespace windows
+
+void setLastAct(LastAct act, void* context) {
+  // The console's events end the run only through the handler.
+  if (act != nullptr) windows::installCtrlHandler();
+  const SignalHold hold;
+  gLastAct = act;
+  gLastContext = act != nullptr ? context : nullptr;
+}
+
+void clearLastAct(void* context) {
+  const SignalHold hold;
+  if (gLastContext == context) {
+    gLastAct = nullptr;
+    gLastContext = nullptr;
+  }
+}
 
 struct SignalHold::Previous {};
 
