@@ -111,8 +111,8 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   m.keys = set.keys.size();
   {
     int error = 0;
-    const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
-    bench::TracingFileSystem tracing(*posix);
+    const std::unique_ptr<Directory> posix = openDirectory(dir, &error);
+    bench::TracingDirectory tracing(*posix);
     testing::RunOptions options;
     options.keys = set.keys;
     // The floor reads each record on its own, as the program did before it
@@ -135,8 +135,8 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
   {
     restore(pristine, dir);
     int error = 0;
-    const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
-    bench::TracingFileSystem tracing(*posix);
+    const std::unique_ptr<Directory> posix = openDirectory(dir, &error);
+    bench::TracingDirectory tracing(*posix);
     testing::RunOptions options;
     options.keys = set.keys;
     static_cast<void>(testing::runInProcess(tracing, options));

@@ -25,7 +25,7 @@ struct CleanSet {
     files = openDirectory(dir.path(), &error);
   }
   testing::TempDir dir;
-  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<Directory> files;
 };
 
 CleanSet& cleanSet() {

@@ -14,7 +14,7 @@ void put(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
 
 class TracingFile : public RandomFileWrapper {
  public:
-  TracingFile(std::uint8_t code, std::unique_ptr<RandomFile> target, TracingFileSystem& owner)
+  TracingFile(std::uint8_t code, std::unique_ptr<RandomFile> target, TracingDirectory& owner)
       : RandomFileWrapper(std::move(target)), code_(code), owner_(owner) {}
   int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
     entry(0, offset, buffer.size());
@@ -38,14 +38,14 @@ class TracingFile : public RandomFileWrapper {
     put(owner_.script, length, 4);
   }
   std::uint8_t code_;
-  TracingFileSystem& owner_;
+  TracingDirectory& owner_;
 };
 
 }  // namespace
 
-int TracingFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+int TracingDirectory::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+  const int error = DirectoryWrapper::openRecordFile(name, readOnly, &inner);
   if (error == 0) *file = std::make_unique<TracingFile>(fileCode(name), std::move(inner), *this);
   return error;
 }

@@ -19,9 +19,9 @@
 namespace gx::bench {
 
 // Passes everything on and writes every record read and write into a script.
-class TracingFileSystem : public FileSystemWrapper {
+class TracingDirectory : public DirectoryWrapper {
  public:
-  using FileSystemWrapper::FileSystemWrapper;
+  using DirectoryWrapper::DirectoryWrapper;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   std::vector<std::uint8_t> script;
   std::size_t reads = 0;

@@ -228,7 +228,7 @@ std::string checkCase(const fs::path& folder, bool record, std::size_t readAhead
                                                : std::vector<std::string>{};
   if (!refused.empty()) return refused;
   // Each run is the program's own, through main's entry point.
-  MemoryFileSystem files;
+  MemoryDirectory files;
   putGame(files, game);
   RunOptions options;
   options.keys = readText(folder / "keys");

@@ -34,7 +34,7 @@ class DataFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Directory> files_;
 };
 
 Bytes counting(std::size_t n) {

@@ -42,7 +42,7 @@ const std::string kFaultedSessionKeys = "yy1y2";
 
 struct Outcome {
   RunResult result;
-  std::vector<FaultyFileSystem::Operation> operations;
+  std::vector<FaultyDirectory::Operation> operations;
   std::vector<WriteRecord> writes;
 };
 
@@ -50,11 +50,11 @@ Outcome runSession(const std::string& dir, long failAt) {
   const fixture::GameData game = faultedSessionGame();
   game.writeTo(dir);
   int error = 0;
-  const std::unique_ptr<FileSystem> posix = openDirectory(dir, &error);
+  const std::unique_ptr<Directory> posix = openDirectory(dir, &error);
   // The recorder sits below the faults, so that its own reads are not counted
   // and only the writes that reached the file are kept.
-  RecordingFileSystem recording(*posix);
-  FaultyFileSystem faulty(recording, failAt, EIO);
+  RecordingDirectory recording(*posix);
+  FaultyDirectory faulty(recording, failAt, EIO);
   RunOptions options;
   options.keys = kFaultedSessionKeys;
   return {runInProcess(faulty, options), faulty.operations(), recording.writes};
@@ -150,7 +150,7 @@ TEST(FaultInjection, EveryFileOperationOfASessionFailsInTurn) {
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE("operation " + std::to_string(k) + " of " + std::to_string(total));
     const Outcome faulted = runSession(dir.path(), k);
-    const FaultyFileSystem::Operation& failed = faulted.operations[static_cast<std::size_t>(k - 1)];
+    const FaultyDirectory::Operation& failed = faulted.operations[static_cast<std::size_t>(k - 1)];
     ASSERT_TRUE(failed.failed);
     const RunResult& r = faulted.result;
     SCOPED_TRACE(failed.kind + " " + failed.file);
@@ -215,10 +215,10 @@ TEST(FaultInjection, AFaultAndAnotherRightAfterItLeaveEveryRepairWholeOrAbsent) 
       SCOPED_TRACE("operations " + std::to_string(first) + " and " + std::to_string(second));
       original.writeTo(dir.path());
       int error = 0;
-      const std::unique_ptr<FileSystem> posix = openDirectory(dir.path(), &error);
-      FaultyFileSystem faulty(*posix, 0, 0);
+      const std::unique_ptr<Directory> posix = openDirectory(dir.path(), &error);
+      FaultyDirectory faulty(*posix, 0, 0);
       long seen = 0;
-      faulty.beforeEach([&](const FaultyFileSystem::Operation&) {
+      faulty.beforeEach([&](const FaultyDirectory::Operation&) {
         ++seen;
         return seen == first || seen == second ? EIO : 0;
       });

@@ -28,7 +28,7 @@ using fixture::Ship;
 // Runs the repair in memory; meanwhile runs the other writer just before
 // the key of the given position is read.
 struct LiveRun {
-  RunResult run(const std::string& keys, std::size_t atKey, std::function<void(MemoryFileSystem&)> writer) {
+  RunResult run(const std::string& keys, std::size_t atKey, std::function<void(MemoryDirectory&)> writer) {
     putGame(files, game);
     RunOptions options;
     options.keys = keys;
@@ -46,10 +46,10 @@ struct LiveRun {
   }
 
   fixture::GameData game = crowdAndWreck();
-  MemoryFileSystem files;
+  MemoryDirectory files;
 };
 
-void poke(MemoryFileSystem& files, const char* name, std::size_t at, std::uint8_t value) {
+void poke(MemoryDirectory& files, const char* name, std::size_t at, std::uint8_t value) {
   fixture::Bytes bytes = files.get(name);
   if (bytes.size() <= at) bytes.resize(at + 1, 0);
   bytes[at] = value;
@@ -63,7 +63,7 @@ TEST(RunningGame, APlayerRecordChangedAtTheQuestionKeepsTheChange) {
   LiveRun live;
   // Rigel's record changes one byte that no repair names while "give Rigel a
   // new ship?" waits (keys: y to him, 1, then n to the undelete).
-  const RunResult result = live.run("y1n", 0, [](MemoryFileSystem& files) {
+  const RunResult result = live.run("y1n", 0, [](MemoryDirectory& files) {
     poke(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + 500, 0x5A);
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -80,7 +80,7 @@ TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
   // renames him while the question waits, and ship 2's report shows the name
   // the game wrote.
   LiveRun live;
-  const RunResult result = live.run("nn", 0, [](MemoryFileSystem& files) {
+  const RunResult result = live.run("nn", 0, [](MemoryDirectory& files) {
     poke(files, "GXUSER.DAT", 3 * PlayerRecord::kLength + 1, 'W');
   });
   EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -89,7 +89,7 @@ TEST(RunningGame, WhatIsReadAheadBeforeAQuestionIsReadAgainAfterIt) {
 
 TEST(RunningGame, AShipChangedAtTheUndeleteQuestionIsLeftAlone) {
   LiveRun live;
-  const RunResult result = live.run("ny", 1, [](MemoryFileSystem& files) {
+  const RunResult result = live.run("ny", 1, [](MemoryDirectory& files) {
     poke(files, "GXSHIP.DAT", 2 * ShipRecord::kLength + 120, 0x77);
   });
   EXPECT_EQ(result.exitStatus, 0);
@@ -110,7 +110,7 @@ TEST(RunningGame, AFreeRecordFilledAtTheQuestionIsPassedOver) {
   fixture::Bytes other(ShipRecord::kLength, 0x33);
   other[0] = 5;
   other[88] = 1;
-  const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
+  const RunResult result = live.run("y1n", 0, [&](MemoryDirectory& files) {
     std::unique_ptr<RandomFile> file;
     ASSERT_EQ(files.openRecordFile("GXSHIP.DAT", false, &file), 0);
     ASSERT_EQ(file->writeAt(3 * ShipRecord::kLength, other), 0);
@@ -134,7 +134,7 @@ TEST(RunningGame, ANumberPastTheGamesOwnAppendIsFree) {
   game.add(Player{.number = 1, .name = "Ann", .sector = 20, .ship = 1});
   game.add(Player{.number = 2, .name = "Bo", .sector = 20, .ship = 1});
   game.add(Player{.number = 3, .name = "Cy", .sector = 20, .ship = 1});
-  MemoryFileSystem files;
+  MemoryDirectory files;
   putGame(files, game);
   fixture::Bytes theirs(ShipRecord::kLength, 0x33);
   theirs[0] = 5;
@@ -172,7 +172,7 @@ TEST(RunningGame, APlayerWhoNoLongerNeedsANewShipAfterTheKeysGetsNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     LiveRun live;
-    const RunResult result = live.run("y1n", 0, [&](MemoryFileSystem& files) {
+    const RunResult result = live.run("y1n", 0, [&](MemoryDirectory& files) {
       poke(files, c.file, c.at, c.value);
       if (c.at == 2 * PlayerRecord::kLength + 1401) poke(files, c.file, c.at + 1, 0);
     });
@@ -203,11 +203,11 @@ TEST(RunningGame, APlayerWhoLeftWhileHisNewShipWasMadeDurableLeavesNoShip) {
       }
       std::function<void()> hook_;
     };
-    struct Files : FileSystemWrapper {
-      Files(FileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook_(std::move(hook)) {}
+    struct Files : DirectoryWrapper {
+      Files(Directory& target, std::function<void()> hook) : DirectoryWrapper(target), hook_(std::move(hook)) {}
       int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
         std::unique_ptr<RandomFile> inner;
-        const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+        const int error = DirectoryWrapper::openRecordFile(name, readOnly, &inner);
         if (error == 0) *file = name == "GXSHIP.DAT" ? std::make_unique<OnSync>(std::move(inner), hook_) : std::move(inner);
         return error;
       }

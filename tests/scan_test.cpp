@@ -67,13 +67,13 @@ TEST_F(ScanTest, NothingToReportReadsEachDataFileOnce) {
   putGame(files, game);
   for (const std::size_t readAhead : {kReadAhead, std::size_t{4096}, std::size_t{0}}) {
     SCOPED_TRACE("read-ahead " + std::to_string(readAhead));
-    FaultyFileSystem counted(files, 0, 0);
+    FaultyDirectory counted(files, 0, 0);
     RunOptions options;
     options.settings.readAhead = readAhead;
     const RunResult result = runInProcess(counted, options);
     ASSERT_EQ(result.out, transcript(kNoProblems));
     std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>> reads;
-    for (const FaultyFileSystem::Operation& op : counted.operations()) {
+    for (const FaultyDirectory::Operation& op : counted.operations()) {
       if (op.kind == "read" && op.length > 0) reads[op.file].emplace_back(op.offset, op.offset + op.length);
     }
     for (const auto& [name, length] : {std::pair{"GXSHIP.DAT", ShipRecord::kLength},
@@ -104,13 +104,13 @@ TEST_F(ScanTest, AfterEachKeyThePlayerFileReadsOnlyWhatTheNextQuestionNeeds) {
     }
   }
   putGame(files, game);
-  FaultyFileSystem counted(files, 0, 0);
+  FaultyDirectory counted(files, 0, 0);
   RunOptions options;
   options.keys = std::string(400, 'n');
   const RunResult result = runInProcess(counted, options);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   std::uint64_t read = 0;
-  for (const FaultyFileSystem::Operation& op : counted.operations()) {
+  for (const FaultyDirectory::Operation& op : counted.operations()) {
     if (op.kind == "read" && op.file == "GXUSER.DAT") read += op.length;
   }
   EXPECT_LE(read, files.get("GXUSER.DAT").size() * 5 / 2) << read << " bytes of " << files.get("GXUSER.DAT").size();
@@ -127,13 +127,13 @@ TEST_F(ScanTest, BetweenTwoQuestionsTheSearchReadsAheadAsItWalksOn) {
     game.add(Player{.number = n, .name = "Pilot", .sector = 7, .ship = static_cast<std::uint16_t>(n)});
   }
   putGame(files, game);
-  FaultyFileSystem counted(files, 0, 0);
+  FaultyDirectory counted(files, 0, 0);
   RunOptions options;
   options.keys = "n";
   const RunResult result = runInProcess(counted, options);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   std::size_t reads = 0;
-  for (const FaultyFileSystem::Operation& op : counted.operations()) {
+  for (const FaultyDirectory::Operation& op : counted.operations()) {
     if (op.kind == "read" && op.file == "GXUSER.DAT") ++reads;
   }
   EXPECT_LT(reads, 60u) << "a read for each of the 400 ships";

@@ -15,24 +15,24 @@ using fixture::Player;
 using fixture::Ship;
 
 // Keeps the names of the files the run asked for, and passes every call on.
-class LoggingFileSystem : public FileSystemWrapper {
+class LoggingDirectory : public DirectoryWrapper {
  public:
-  using FileSystemWrapper::FileSystemWrapper;
+  using DirectoryWrapper::DirectoryWrapper;
   int findFile(const std::string& name, std::vector<std::string>* matches) override {
     log += "find " + name + "\n";
-    return FileSystemWrapper::findFile(name, matches);
+    return DirectoryWrapper::findFile(name, matches);
   }
   int checkReadable(const std::string& name) override {
     log += "check " + name + "\n";
-    return FileSystemWrapper::checkReadable(name);
+    return DirectoryWrapper::checkReadable(name);
   }
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
     log += "open " + name + "\n";
-    return FileSystemWrapper::openRecordFile(name, readOnly, file);
+    return DirectoryWrapper::openRecordFile(name, readOnly, file);
   }
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
     log += "create " + name + "\n";
-    return FileSystemWrapper::createNewFile(name, file);
+    return DirectoryWrapper::createNewFile(name, file);
   }
   std::string log;
 };
@@ -49,7 +49,7 @@ TEST_F(SkeletonTest, ThreeEmptyFilesFindNoProblems) {
 
 TEST_F(SkeletonTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
   files.put("GXCORP.DAT", {});
-  LoggingFileSystem logging(files);
+  LoggingDirectory logging(files);
   RunResult result = runInProcess(logging, {});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, kBanner + "ABORT: Could not open file GXSHIP.DAT\r\n");

@@ -27,7 +27,7 @@ using ::testing::Not;
 using fixture::Bytes;
 using fixture::Player;
 using fixture::Ship;
-using Operation = FaultyFileSystem::Operation;
+using Operation = FaultyDirectory::Operation;
 
 
 // A ship of the game's own.
@@ -39,14 +39,14 @@ Bytes theirs() {
 }
 
 // The game's write into a file in place.
-void gameWrites(MemoryFileSystem& files, const char* name, std::size_t at, const Bytes& bytes) {
+void gameWrites(MemoryDirectory& files, const char* name, std::size_t at, const Bytes& bytes) {
   std::unique_ptr<RandomFile> file;
   ASSERT_EQ(files.openRecordFile(name, false, &file), 0);
   ASSERT_EQ(file->writeAt(at, bytes), 0);
 }
 
 // Rigel moved off ship 1 by the game, onto no ship.
-void gameMovesRigel(MemoryFileSystem& files) { gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {0}); }
+void gameMovesRigel(MemoryDirectory& files) { gameWrites(files, "GXUSER.DAT", 2 * PlayerRecord::kLength + PlayerRecord::kShipNumber, {0}); }
 
 // A run in memory, its files (and its journal j, when kept) reached through
 // a layer that lets the game act right before any operation.
@@ -78,8 +78,8 @@ class TakingBack : public ::testing::Test {
   Bytes playerWas(int n) const { return fixture::recordOf(game.playerFile, n, PlayerRecord::kLength); }
 
   fixture::GameData game = crowdAndWreck();
-  MemoryFileSystem files;
-  FaultyFileSystem through{files, 0, 0};
+  MemoryDirectory files;
+  FaultyDirectory through{files, 0, 0};
 };
 
 // Picks the k-th operation of a kind on a file (from 1).
@@ -256,7 +256,7 @@ TEST_F(TakingBack, AWholeShipTheGameWritesWhileTheMoveIsJournaledSurvivesByteFor
   for (const bool appended : {false, true}) {
     SCOPED_TRACE(appended ? "appended" : "inside the file");
     game = crowdAndWreck();
-    files = MemoryFileSystem();
+    files = MemoryDirectory();
     if (appended) game.add(Ship{.number = 3, .name = "Busy", .owner = 0, .sector = 30});
     const int n = appended ? 4 : 3;
     Bytes gameShip = theirs();
@@ -621,7 +621,7 @@ TEST_F(TakingBack, AJournalOfOtherFilesIsRefusedEvenWhenForced) {
   {
     // The same bytes in another directory: a copy of the game.
     SCOPED_TRACE("a copy");
-    MemoryFileSystem other;
+    MemoryDirectory other;
     putGame(other, game);
     other.put("j", journal);
     refused(undoInProcess(other, other, "j", {.force = true}));

@@ -138,7 +138,7 @@ TEST(TerminalJournal, ASignalRemovesAJournalOfNoWriteAndClosesAnyOtherWithItsEnd
       continue;
     }
     int error = 0;
-    const std::unique_ptr<FileSystem> files = openDirectory(dir.path(), &error);
+    const std::unique_ptr<Directory> files = openDirectory(dir.path(), &error);
     ASSERT_NE(files, nullptr) << error;
     const JournalContents contents = readJournal(*files, "fix.undo");
     EXPECT_TRUE(contents.ended);
@@ -742,7 +742,7 @@ TEST_F(WindowsConsole, CtrlCDuringAScriptedRunEndsItWithinOneRepair) {
   EXPECT_LE(newShips(), made + 2) << "new ships made after the Ctrl-C";
   EXPECT_LT(newShips(), kCrowds);
   int error = 0;
-  const std::unique_ptr<FileSystem> files = openDirectory(dir.path(), &error);
+  const std::unique_ptr<Directory> files = openDirectory(dir.path(), &error);
   ASSERT_NE(files, nullptr) << error;
   const JournalContents contents = readJournal(*files, "fix.undo");
   EXPECT_TRUE(contents.ended) << "the journal's end mark";

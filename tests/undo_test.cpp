@@ -125,8 +125,8 @@ TEST(Undo, AFaultAtAnyFileOperationOfAJournaledSessionIsPutBack) {
     game.writeTo(dir.path());
     std::filesystem::remove(dir.file("session.undo"));
     int error = 0;
-    const std::unique_ptr<FileSystem> posix = openDirectory(dir.path(), &error);
-    FaultyFileSystem faulty(*posix, k, EIO);
+    const std::unique_ptr<Directory> posix = openDirectory(dir.path(), &error);
+    FaultyDirectory faulty(*posix, k, EIO);
     {
       RunOptions options;
       options.keys = kSessionKeys;

@@ -46,7 +46,7 @@ struct Outcome {
 };
 
 // A repair run on files, journaled in journalName there.
-Outcome repair(MemoryFileSystem& files, const std::string& keys, const std::string& journalName) {
+Outcome repair(MemoryDirectory& files, const std::string& keys, const std::string& journalName) {
   RunOptions options;
   options.keys = keys;
   options.settings.journalFiles = &files;
@@ -55,7 +55,7 @@ Outcome repair(MemoryFileSystem& files, const std::string& keys, const std::stri
   return {result.exitStatus, result.out, result.err};
 }
 
-Outcome undo(FileSystem& files, const std::string& journalName, UndoSettings settings = {}) {
+Outcome undo(Directory& files, const std::string& journalName, UndoSettings settings = {}) {
   const RunResult result = undoInProcess(files, files, journalName, settings);
   return {result.exitStatus, result.out, result.err};
 }
@@ -88,7 +88,7 @@ class UndoTrust : public ::testing::Test {
   }
 
   fixture::GameData game = fullGame();
-  MemoryFileSystem files;
+  MemoryDirectory files;
   fixture::GameData repaired;
   fixture::Bytes journal;
 };
@@ -175,14 +175,14 @@ TEST_F(UndoTrust, AnUndoStoppedAtAnyOperationCompletesWhenRunAgain) {
   long total = 0;
   {
     restore(repaired);
-    FaultyFileSystem counting(files, 0, 0);
+    FaultyDirectory counting(files, 0, 0);
     ASSERT_EQ(undo(counting, "j").exitStatus, 0);
     total = static_cast<long>(counting.operations().size());
   }
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE("operation " + std::to_string(k));
     restore(repaired);
-    FaultyFileSystem faulty(files, k, EIO);
+    FaultyDirectory faulty(files, k, EIO);
     const Outcome stopped = undo(faulty, "j");
     EXPECT_NE(stopped.exitStatus, 0);
     const Outcome again = undo(files, "j");
@@ -194,7 +194,7 @@ TEST_F(UndoTrust, AnUndoStoppedAtAnyOperationCompletesWhenRunAgain) {
 TEST_F(UndoTrust, AFinishedUndoRunAgainWritesNothing) {
   ASSERT_EQ(undo(files, "j").exitStatus, 0);
   ASSERT_TRUE(same(now(), game));
-  RecordingFileSystem recording(files);
+  RecordingDirectory recording(files);
   const Outcome again = undo(recording, "j");
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(again.out, "The files already are as before the run; nothing to put back\n");
@@ -287,7 +287,7 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
   // the file is not cut, and the run's appended ship is left a free record.
   restore(repaired);
   const fixture::Bytes theirs(ShipRecord::kLength, 0x66);
-  struct AppendOnSync : FileSystemWrapper {
+  struct AppendOnSync : DirectoryWrapper {
     struct File : RandomFileWrapper {
       File(std::unique_ptr<RandomFile> f, std::function<void()>* hook) : RandomFileWrapper(std::move(f)), hook_(hook) {}
       int sync() override {
@@ -296,10 +296,10 @@ TEST_F(UndoTrust, AShipTheGameAppendsDuringTheUndoIsKept) {
       }
       std::function<void()>* hook_;
     };
-    AppendOnSync(MemoryFileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook(std::move(hook)) {}
+    AppendOnSync(MemoryDirectory& target, std::function<void()> hook) : DirectoryWrapper(target), hook(std::move(hook)) {}
     int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
       std::unique_ptr<RandomFile> inner;
-      const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+      const int error = DirectoryWrapper::openRecordFile(name, readOnly, &inner);
       if (error == 0) *file = std::make_unique<File>(std::move(inner), &hook);
       return error;
     }
@@ -368,12 +368,12 @@ TEST_F(UndoTrust, AShipTheGameAppendsBehindATornAppendDuringTheUndoIsKept) {
   tornAppend(89);
   fixture::Bytes theirs(ShipRecord::kLength, 0x33);
   theirs[0] = 5;
-  FaultyFileSystem through(files, 0, 0);
+  FaultyDirectory through(files, 0, 0);
   // Ship 3 is read twice before the cut (whether the journal's last write
   // was made, and the judgement); the length asked after that is the cut's.
   int reads = 0;
   bool appended = false;
-  through.beforeEach([&](const FaultyFileSystem::Operation& op) {
+  through.beforeEach([&](const FaultyDirectory::Operation& op) {
     if (op.file != "GXSHIP.DAT") return 0;
     if (op.kind == "read" && op.offset == game.shipFile.size()) ++reads;
     if (reads == 2 && !appended && op.kind == "size") {
@@ -434,7 +434,7 @@ TEST_F(UndoTrust, AJournalShorterThanItsHeaderSaysTheRunWroteNothing) {
 }
 
 TEST_F(UndoTrust, WithoutTheDataFilesItExitsOne) {
-  MemoryFileSystem elsewhere;
+  MemoryDirectory elsewhere;
   elsewhere.put("j", journal);
   const Outcome o = undo(elsewhere, "j");
   EXPECT_EQ(o.exitStatus, 1);
@@ -448,7 +448,7 @@ TEST(UndoOfUndeletes, AJournalWhoseFirstHeadIsDamagedIsRefused) {
     game.add(Ship{.number = n, .name = "Ghost", .owner = static_cast<std::int16_t>(n), .sector = 0, .inUse = 0});
     game.add(Player{.number = n, .name = "P", .sector = 9, .ship = static_cast<std::uint16_t>(n)});
   }
-  MemoryFileSystem files;
+  MemoryDirectory files;
   putGame(files, game);
   ASSERT_EQ(repair(files, "yyyyy", "j").exitStatus, 0);
   const fixture::GameData repaired = takeGame(files);
@@ -473,7 +473,7 @@ namespace {
 
 TEST(UndoNames, TheUndosLinesNameTheFilesAsTheDirectoryHoldsThem) {
   const fixture::GameData game = fullGame();
-  MemoryFileSystem files;
+  MemoryDirectory files;
   files.put("gxcorp.dat", game.corpFile);
   files.put("gxship.dat", game.shipFile);
   files.put("gxuser.dat", game.playerFile);

@@ -55,13 +55,13 @@ TEST_F(WholeRepairTest, APlayerFileThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
 
 TEST_F(WholeRepairTest, AJournalThatFillsUpBetweenTheTwoEntriesTakesTheShipBack) {
   putGame(files, game);
-  MemoryFileSystem journalDir;
+  MemoryDirectory journalDir;
   // The journal's operations: create, header write and sync, then the ship's
   // entry (write, sync), then the player's entry, whose write fails; it is
   // cut back to the ship's entry (truncate, sync), and the ship's take-back
   // follows, an entry of its own (write, sync). No end mark follows a
   // failed entry.
-  FaultyFileSystem journalFiles(journalDir, 6, ENOSPC);
+  FaultyDirectory journalFiles(journalDir, 6, ENOSPC);
   RunOptions options;
   options.keys = "y1";
   options.settings.journalFiles = &journalFiles;
@@ -87,7 +87,7 @@ TEST_F(WholeRepairTest, AJournalThatVanishedOrWasReplacedStopsTheRunBeforeItsWri
   for (bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced" : "gone");
     putGame(files, game);
-    MemoryFileSystem journalDir;
+    MemoryDirectory journalDir;
     RunOptions options;
     options.keys = "y1";
     options.settings.journalFiles = &journalDir;
@@ -112,13 +112,13 @@ TEST_F(WholeRepairTest, AJournalThatVanishedOrWasReplacedStopsTheRunBeforeItsWri
 
 // The game writes into the files while each of the run's syncs of the ship
 // file goes on: as on a slow disk, where an fdatasync takes its time.
-class GameWritesDuringSyncs : public FileSystemWrapper {
+class GameWritesDuringSyncs : public DirectoryWrapper {
  public:
-  GameWritesDuringSyncs(MemoryFileSystem& files, std::function<void()> game)
-      : FileSystemWrapper(files), game_(std::move(game)) {}
+  GameWritesDuringSyncs(MemoryDirectory& files, std::function<void()> game)
+      : DirectoryWrapper(files), game_(std::move(game)) {}
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
     std::unique_ptr<RandomFile> inner;
-    const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+    const int error = DirectoryWrapper::openRecordFile(name, readOnly, &inner);
     if (error == 0) *file = std::make_unique<Syncing>(std::move(inner), name == "GXSHIP.DAT" ? &game_ : nullptr);
     return error;
   }
@@ -171,13 +171,13 @@ TEST_F(WholeRepairTest, AFreeRecordFilledWhileItsJournalEntryIsMadeDurableIsPass
   fixture::Bytes theirs(156, 0x33);
   theirs[0] = 5;
   theirs[88] = 1;
-  MemoryFileSystem journalDir;
+  MemoryDirectory journalDir;
   int journalSyncs = 0;
-  struct JournalFiles : FileSystemWrapper {
-    JournalFiles(FileSystem& target, std::function<void()> hook) : FileSystemWrapper(target), hook_(std::move(hook)) {}
+  struct JournalFiles : DirectoryWrapper {
+    JournalFiles(Directory& target, std::function<void()> hook) : DirectoryWrapper(target), hook_(std::move(hook)) {}
     int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override {
       std::unique_ptr<RandomFile> inner;
-      const int error = FileSystemWrapper::createNewFile(name, &inner);
+      const int error = DirectoryWrapper::createNewFile(name, &inner);
       struct OnSync : RandomFileWrapper {
         OnSync(std::unique_ptr<RandomFile> f, std::function<void()>* hook) : RandomFileWrapper(std::move(f)), hook_(hook) {}
         int sync() override {

@@ -9,7 +9,7 @@
 namespace gx {
 
 DataFile::DataFile(std::string name, std::size_t recordLength, std::string entity,
-                   std::unique_ptr<RandomFile> file, FileSystem* files)
+                   std::unique_ptr<RandomFile> file, Directory* files)
     : name_(std::move(name)),
       recordLength_(recordLength),
       entity_(std::move(entity)),
@@ -483,7 +483,7 @@ namespace {
 
 }  // namespace
 
-std::string findDataFile(FileSystem& files, const std::string& name) {
+std::string findDataFile(Directory& files, const std::string& name) {
   std::vector<std::string> matches;
   if (int error = files.findFile(name, &matches); error != 0) cannotOpen(name, error);
   if (matches.size() > 1) {
@@ -497,9 +497,9 @@ std::string findDataFile(FileSystem& files, const std::string& name) {
   return matches.front();
 }
 
-int checkDataFile(FileSystem& files, const std::string& name) { return files.checkReadable(name); }
+int checkDataFile(Directory& files, const std::string& name) { return files.checkReadable(name); }
 
-void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names) {
+void refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names) {
   std::vector<FileIdentity> ids(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (int error = files.identityOf(names[k], &ids[k]); error != 0) cannotOpen(names[k], error);
@@ -515,7 +515,7 @@ void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> 
   }
 }
 
-DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
+DataFile openDataFile(Directory& files, const std::string& name, std::size_t recordLength,
                       const std::string& entity, bool readOnly) {
   std::unique_ptr<RandomFile> file;
   if (int error = files.openRecordFile(name, readOnly, &file); error != 0) cannotOpen(name, error);

@@ -98,7 +98,7 @@ class DataFile {
   // files: where the file was opened by its name, to tell whether that name
   // still names this file before each write; none for a file opened otherwise.
   DataFile(std::string name, std::size_t recordLength, std::string entity, std::unique_ptr<RandomFile> file,
-           FileSystem* files = nullptr);
+           Directory* files = nullptr);
 
   const std::string& name() const { return name_; }
   std::uint64_t fileLength();
@@ -299,7 +299,7 @@ class DataFile {
   std::size_t recordLength_;
   std::string entity_;
   std::unique_ptr<RandomFile> file_;
-  FileSystem* files_ = nullptr;
+  Directory* files_ = nullptr;
   FileIdentity identity_;
   UndoJournal* journal_ = nullptr;
   JournalFile journalCode_{};
@@ -314,19 +314,19 @@ class DataFile {
 // The name under which the directory holds the data file: its own, or the one
 // entry that matches it but for case. Throws FileFailure when none does
 // (ENOENT) or more than one does, naming the candidates.
-std::string findDataFile(FileSystem& files, const std::string& name);
+std::string findDataFile(Directory& files, const std::string& name);
 
 // Throws FileFailure, naming both, when two of the names lead to one file (a
 // hard link or a symbolic link to another): a record written as one would
 // land in the other.
-void refuseOneFileUnderTwoNames(FileSystem& files, std::span<const std::string> names);
+void refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names);
 
 // Opens the file read-only and closes it again; 0 or the reason it failed.
-int checkDataFile(FileSystem& files, const std::string& name);
+int checkDataFile(Directory& files, const std::string& name);
 
 // Opens the file for the run, with the best access the system grants, or
 // for reading only.
-DataFile openDataFile(FileSystem& files, const std::string& name, std::size_t recordLength,
+DataFile openDataFile(Directory& files, const std::string& name, std::size_t recordLength,
                       const std::string& entity, bool readOnly = false);
 
 }  // namespace gx

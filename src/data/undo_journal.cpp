@@ -59,7 +59,7 @@ std::optional<JournalFile> journalFileOf(std::uint8_t code) {
 
 }  // namespace
 
-UndoJournal::UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file)
+UndoJournal::UndoJournal(Directory& files, std::string name, std::unique_ptr<RandomFile> file)
     : files_(files), name_(std::move(name)), file_(std::move(file)) {}
 
 FileFault UndoJournal::fault(FileAction action, int error) const {
@@ -84,7 +84,7 @@ FileFault journalFault(FileFault::Kind kind, const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<UndoJournal> UndoJournal::create(FileSystem& files, const std::string& name,
+std::unique_ptr<UndoJournal> UndoJournal::create(Directory& files, const std::string& name,
                                                  const JournalGame& game) {
   // A signal while the journal is made acts once it is armed to take the
   // journal away: no half-made journal stays to refuse the next run.
@@ -368,7 +368,7 @@ std::size_t readPart(const Bytes& bytes, std::size_t at, JournalContents& conten
 
 }  // namespace
 
-JournalContents readJournal(FileSystem& files, const std::string& name) {
+JournalContents readJournal(Directory& files, const std::string& name) {
   const auto cannot = [&](FileAction action, int error) {
     FileFault fault = journalFault(FileFault::Kind::kCannot, name);
     fault.action = action;

@@ -84,7 +84,7 @@ class UndoJournal {
  public:
   // Creates the journal, which must not exist yet, and makes its header
   // durable. Throws FileFailure naming the journal and the reason.
-  static std::unique_ptr<UndoJournal> create(FileSystem& files, const std::string& name, const JournalGame& game);
+  static std::unique_ptr<UndoJournal> create(Directory& files, const std::string& name, const JournalGame& game);
   ~UndoJournal() { standDown(); }
   UndoJournal(const UndoJournal&) = delete;
   UndoJournal& operator=(const UndoJournal&) = delete;
@@ -112,7 +112,7 @@ class UndoJournal {
   const FileIdentity& identity() const { return identity_; }
 
  private:
-  UndoJournal(FileSystem& files, std::string name, std::unique_ptr<RandomFile> file);
+  UndoJournal(Directory& files, std::string name, std::unique_ptr<RandomFile> file);
   FileFault fault(FileAction action, int error) const;
   // Appends bytes durably, or cuts the journal back to its end and says why.
   FileFault append(const std::vector<std::uint8_t>& bytes);
@@ -136,7 +136,7 @@ class UndoJournal {
   std::uint64_t markAt_ = 0;
   std::vector<std::uint8_t> mark_;
 
-  FileSystem& files_;
+  Directory& files_;
   std::string name_;
   std::unique_ptr<RandomFile> file_;
   FileIdentity identity_;
@@ -159,6 +159,6 @@ struct JournalContents {
 // makes no sense with the bytes of an entry after it, bytes after the end
 // mark or a journal shorter than its header are damage and throw FileFailure
 // naming the journal and the offset.
-JournalContents readJournal(FileSystem& files, const std::string& name);
+JournalContents readJournal(Directory& files, const std::string& name);
 
 }  // namespace gx

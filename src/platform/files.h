@@ -58,16 +58,16 @@ class RandomFile {
   // deletion), so that it needs no look-up by name before a write.
   virtual bool keepsItsName() { return false; }
   // Removes the file from its directory while the name it was created under
-  // (FileSystem::createNewFile) still names it; 0, or the error (ENOTSUP for
+  // (Directory::createNewFile) still names it; 0, or the error (ENOTSUP for
   // a file the program did not create). Safe in a signal handler: for a last
   // act (signals.h).
   virtual int removeIfStillNamed() { return ENOTSUP; }
 };
 
 // The directory that holds the data files.
-class FileSystem {
+class Directory {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~Directory() = default;
   // Opens the file for reading only and closes it again. Never creates a file,
   // never blocks, and fails for anything but a regular file.
   virtual int checkReadable(const std::string& name) = 0;
@@ -90,7 +90,7 @@ class FileSystem {
   // Takes, without waiting, an exclusive advisory lock on the directory that
   // holds the file of this name once symbolic links are resolved (never on
   // the file, which the game may lock, and never by a file of its own among
-  // the game's), held until the file system ends; one it holds already is
+  // the game's), held until the directory ends; one it holds already is
   // held. kLockHeld when another holds it; another error when it cannot be
   // had.
   virtual int lockDirectoryOf(const std::string& name) = 0;
@@ -104,12 +104,12 @@ class FileSystem {
   virtual std::string where() const { return ""; }
 };
 
-// Passes every call on to the file system it wraps. Decorators (fault
+// Passes every call on to the directory it wraps. Decorators (fault
 // injection, write recording) derive from it and override only the calls
 // they change.
-class FileSystemWrapper : public FileSystem {
+class DirectoryWrapper : public Directory {
  public:
-  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  explicit DirectoryWrapper(Directory& target) : target_(target) {}
   int checkReadable(const std::string& name) override { return target_.checkReadable(name); }
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override {
     return target_.openRecordFile(name, readOnly, file);
@@ -125,10 +125,10 @@ class FileSystemWrapper : public FileSystem {
   int lockDirectoryOf(const std::string& name) override { return target_.lockDirectoryOf(name); }
   int linkCount(const std::string& name, std::uint64_t* links) override { return target_.linkCount(name, links); }
   std::string where() const override { return target_.where(); }
-  FileSystem& target() { return target_; }
+  Directory& target() { return target_; }
 
  private:
-  FileSystem& target_;
+  Directory& target_;
 };
 
 // Passes every call on to the file it owns.
@@ -168,8 +168,8 @@ int openRecordFileWith(bool readOnly, const std::function<int(FileAccess access,
 
 // The files of a directory of this machine: dir, or the current directory
 // when dir is empty. The directory is opened here once and stays open, and
-// so the same, until the file system ends. nullptr, with the reason in
+// so the same, until the directory ends. nullptr, with the reason in
 // *error, when it cannot be opened.
-std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error);
+std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error);
 
 }  // namespace gx

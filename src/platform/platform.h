@@ -17,7 +17,7 @@ namespace gx {
 
 // What the run gets from the operating system; tests give it their own.
 struct Platform {
-  FileSystem& files;
+  Directory& files;
   Console& console;
   KeyReader& keys;
   Clock& clock;

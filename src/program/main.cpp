@@ -28,7 +28,7 @@ class SystemHost : public gx::ProgramHost {
   bool isTerminal(int fd) override { return gx::isTerminal(fd); }
   bool isPipe(int fd) override { return gx::isPipe(fd); }
   bool localeIsUtf8() override { return gx::localeIsUtf8(); }
-  std::unique_ptr<gx::FileSystem> openDirectory(const std::string& path, int* error) override {
+  std::unique_ptr<gx::Directory> openDirectory(const std::string& path, int* error) override {
     return gx::openDirectory(path, error);
   }
   gx::KeyReader& keys(bool leaveTheTerminalAlone) override {

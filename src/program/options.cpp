@@ -179,7 +179,7 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-RunSettings runSettingsOf(const Options& options, FileSystem* journalFiles) {
+RunSettings runSettingsOf(const Options& options, Directory* journalFiles) {
   RunSettings settings;
   settings.checkOnly = options.checkOnly;
   if (options.undoFile && options.action == Options::Action::kRun) {

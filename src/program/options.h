@@ -24,7 +24,7 @@ Options parseOptions(int argc, char** argv);
 
 // The settings of the run and of the undo that the command line gives: a
 // check, the journal to keep (named in journalFiles), a dry run, --force.
-RunSettings runSettingsOf(const Options& options, FileSystem* journalFiles);
+RunSettings runSettingsOf(const Options& options, Directory* journalFiles);
 UndoSettings undoSettingsOf(const Options& options);
 
 std::string helpText();

@@ -17,13 +17,13 @@ namespace {
 int runRepair(const Options& options, ProgramHost& host) {
   Console& console = host.console();
   int error = 0;
-  const std::unique_ptr<FileSystem> files = host.openDirectory(options.directory.value_or(""), &error);
+  const std::unique_ptr<Directory> files = host.openDirectory(options.directory.value_or(""), &error);
   if (!files) {
     console.error("cannot work in " + *options.directory + ": " + fileErrorText(error));
     return kExitFileCheck;
   }
   // A journal is named from where the program started.
-  const std::unique_ptr<FileSystem> startFiles = host.openDirectory("", &error);
+  const std::unique_ptr<Directory> startFiles = host.openDirectory("", &error);
   if (options.action == Options::Action::kUndo) {
     return runUndo(*files, *startFiles, *options.undoFile, console, undoSettingsOf(options));
   }

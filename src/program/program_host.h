@@ -22,7 +22,7 @@ class ProgramHost {
   virtual bool isPipe(int fd) = 0;
   virtual bool localeIsUtf8() = 0;
   // The directory path names ("" the one the program started in).
-  virtual std::unique_ptr<FileSystem> openDirectory(const std::string& path, int* error) = 0;
+  virtual std::unique_ptr<Directory> openDirectory(const std::string& path, int* error) = 0;
   // The keys of standard input, until closeKeys. On a terminal, unless
   // leaveTheTerminalAlone (a check reads no key), in single-key mode until
   // then. Asked for once.

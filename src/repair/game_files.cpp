@@ -6,7 +6,7 @@
 
 namespace gx {
 
-void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names) {
+void lockDataDirectory(Directory& files, Console& console, std::span<const std::string> names) {
   for (const std::string& name : names) {
     const int error = files.lockDirectoryOf(name);
     if (error == kLockHeld) {
@@ -25,7 +25,7 @@ void lockDataDirectory(FileSystem& files, Console& console, std::span<const std:
   }
 }
 
-std::vector<std::string> dataFileNamesIn(FileSystem& files) {
+std::vector<std::string> dataFileNamesIn(Directory& files) {
   std::vector<std::string> names;
   for (const char* data : {kCorpFileName, kShipFileName, kUserFileName}) {
     std::vector<std::string> found;
@@ -34,7 +34,7 @@ std::vector<std::string> dataFileNamesIn(FileSystem& files) {
   return names;
 }
 
-void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names) {
+void refuseConsoleOnDataFiles(Directory& files, Console& console, std::span<const std::string> names) {
   for (const std::string& name : names) {
     FileIdentity id;
     if (files.identityOf(name, &id) != 0) continue;

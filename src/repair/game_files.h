@@ -22,15 +22,15 @@ using DataFileNames = std::array<std::string, 3>;
 // Throws RunFailure when another holds a lock; says so on the console and
 // goes on when a lock cannot be had at all, or when a file has other names
 // (hard links), through which another repair would not be kept apart.
-void lockDataDirectory(FileSystem& files, Console& console, std::span<const std::string> names);
+void lockDataDirectory(Directory& files, Console& console, std::span<const std::string> names);
 
 // The names under which the directory holds the data files, of those it
 // holds under one name.
-std::vector<std::string> dataFileNamesIn(FileSystem& files);
+std::vector<std::string> dataFileNamesIn(Directory& files);
 
 // Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
 // would put the console's text into its records: throws RunFailure when
 // either is one of the files of these names, after taking that stream off.
-void refuseConsoleOnDataFiles(FileSystem& files, Console& console, std::span<const std::string> names);
+void refuseConsoleOnDataFiles(Directory& files, Console& console, std::span<const std::string> names);
 
 }  // namespace gx

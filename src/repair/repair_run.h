@@ -19,7 +19,7 @@ struct RunSettings {
   bool checkOnly = false;
   // Keep an undo journal of every record written, in this file of
   // journalFiles, which must not exist yet.
-  FileSystem* journalFiles = nullptr;
+  Directory* journalFiles = nullptr;
   std::string journalName;
   // The operator answers on a terminal, but standard output goes where no
   // question can be seen (a file, /dev/null): the run refuses (exit 64).

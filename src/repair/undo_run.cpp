@@ -37,7 +37,7 @@ class RefusedJournal : public RunFailure {
 
 // Refuses a journal that is a data file, or that standard output or error
 // writes into (a shell's > J empties it before the undo can read it).
-void refuseJournalOfTheGame(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName,
+void refuseJournalOfTheGame(Directory& dataFiles, Directory& journalFiles, const std::string& journalName,
                             Console& console) {
   FileIdentity journal;
   if (journalFiles.identityOf(journalName, &journal) != 0) return;  // reading it will say why
@@ -121,7 +121,7 @@ bool isMix(const Bytes& now, const Bytes& a, const Bytes& b) {
 
 class Undo {
  public:
-  Undo(FileSystem& dataFiles, Console& console, UndoSettings settings)
+  Undo(Directory& dataFiles, Console& console, UndoSettings settings)
       : dataFiles_(dataFiles), console_(console), settings_(settings) {}
 
   int run(const JournalContents& journal, const std::string& journalName);
@@ -229,7 +229,7 @@ class Undo {
     console_.printText(line + "\n");
   }
 
-  FileSystem& dataFiles_;
+  Directory& dataFiles_;
   Console& console_;
   UndoSettings settings_;
   std::map<JournalFile, DataFile> files_;
@@ -656,7 +656,7 @@ int Undo::run(const JournalContents& journal, const std::string& journalName) {
   return kExitOk;
 }
 
-int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
+int undo(Directory& dataFiles, Directory& journalFiles, const std::string& journalName, Console& console,
          UndoSettings settings) {
   if (!settings.dryRun) lockDataDirectory(dataFiles, console, dataFileNamesIn(dataFiles));
   refuseJournalOfTheGame(dataFiles, journalFiles, journalName, console);
@@ -666,7 +666,7 @@ int undo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& jou
 
 }  // namespace
 
-int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
+int runUndo(Directory& dataFiles, Directory& journalFiles, const std::string& journalName, Console& console,
             UndoSettings settings) {
   try {
     return undo(dataFiles, journalFiles, journalName, console, settings);

@@ -18,7 +18,7 @@ struct UndoSettings {
 // record must hold what the run wrote or what it found there, else nothing is
 // changed (unless forced). Returns the exit status: 0 done, 1 a data file it
 // needs is missing, 2 refused or failed, 64 when the journal is a data file.
-int runUndo(FileSystem& dataFiles, FileSystem& journalFiles, const std::string& journalName, Console& console,
+int runUndo(Directory& dataFiles, Directory& journalFiles, const std::string& journalName, Console& console,
             UndoSettings settings);
 
 }  // namespace gx

@@ -10,7 +10,7 @@ namespace gx::testing {
 
 ClockReading sampleTime() { return ClockReading{1995, 1, 5, 19, 5, 9, 0}; }
 
-RunResult runInProcess(FileSystem& files, const RunOptions& options) {
+RunResult runInProcess(Directory& files, const RunOptions& options) {
   CaptureConsole console;
   ScriptedBytes bytes(options.keys);
   RunResult result;
@@ -31,7 +31,7 @@ RunResult runInProcess(FileSystem& files, const RunOptions& options) {
   return result;
 }
 
-RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::string& journalName,
+RunResult undoInProcess(Directory& files, Directory& journalFiles, const std::string& journalName,
                         UndoSettings settings) {
   CaptureConsole console;
   RunResult result;
@@ -44,7 +44,7 @@ RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::
 
 RunResult runInProcess(const std::string& dir, const RunOptions& options) {
   int error = 0;
-  std::unique_ptr<FileSystem> files = openDirectory(dir, &error);
+  std::unique_ptr<Directory> files = openDirectory(dir, &error);
   if (!files) throw std::runtime_error("cannot open " + dir);
   return runInProcess(*files, options);
 }
@@ -52,7 +52,7 @@ RunResult runInProcess(const std::string& dir, const RunOptions& options) {
 namespace {
 class MemoryHost : public ProgramHost {
  public:
-  MemoryHost(FileSystem& files, const RunOptions& options)
+  MemoryHost(Directory& files, const RunOptions& options)
       : bytes_(options.keys), files_(files), keys_(bytes_), clock_(options.clock), random_(options.random),
         readAhead_(options.settings.readAhead) {}
   Console& console() override { return console_; }
@@ -60,8 +60,8 @@ class MemoryHost : public ProgramHost {
   bool isTerminal(int) override { return false; }
   bool isPipe(int) override { return false; }
   bool localeIsUtf8() override { return true; }
-  std::unique_ptr<FileSystem> openDirectory(const std::string&, int*) override {
-    return std::make_unique<FileSystemWrapper>(files_);
+  std::unique_ptr<Directory> openDirectory(const std::string&, int*) override {
+    return std::make_unique<DirectoryWrapper>(files_);
   }
   KeyReader& keys(bool) override { return keys_; }
   Clock& clock() override { return clock_; }
@@ -71,7 +71,7 @@ class MemoryHost : public ProgramHost {
   ScriptedBytes bytes_;
 
  private:
-  FileSystem& files_;
+  Directory& files_;
   KeyReader keys_;
   FixedClock clock_;
   ListedRandom random_;
@@ -79,7 +79,7 @@ class MemoryHost : public ProgramHost {
 };
 }  // namespace
 
-RunResult runProgramInProcess(FileSystem& files, const std::vector<std::string>& words, const RunOptions& options) {
+RunResult runProgramInProcess(Directory& files, const std::vector<std::string>& words, const RunOptions& options) {
   MemoryHost host(files, options);
   std::vector<std::string> copies = words;
   std::vector<char*> argv;

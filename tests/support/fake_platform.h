@@ -102,10 +102,10 @@ struct RunOptions {
 };
 
 // Runs the whole repair in-process on the data files of files.
-RunResult runInProcess(FileSystem& files, const RunOptions& options);
+RunResult runInProcess(Directory& files, const RunOptions& options);
 // Runs the undo in-process of the journal of this name in journalFiles, on
 // the data files of files.
-RunResult undoInProcess(FileSystem& files, FileSystem& journalFiles, const std::string& journalName,
+RunResult undoInProcess(Directory& files, Directory& journalFiles, const std::string& journalName,
                         UndoSettings settings = {});
 // The same on the data files in the directory dir.
 RunResult runInProcess(const std::string& dir, const RunOptions& options);
@@ -114,6 +114,6 @@ RunResult runInProcess(const std::string& dir, const RunOptions& options);
 // is files, the keys, clock and random numbers are options', and so is the
 // read-ahead size (settings.readAhead); standard input, output and error are
 // no terminal, the locale UTF-8.
-RunResult runProgramInProcess(FileSystem& files, const std::vector<std::string>& words, const RunOptions& options);
+RunResult runProgramInProcess(Directory& files, const std::vector<std::string>& words, const RunOptions& options);
 
 }  // namespace gx::testing

@@ -2,7 +2,7 @@
 
 namespace gx {
 
-class FaultyFileSystem::Counter {
+class FaultyDirectory::Counter {
  public:
   Counter(long failAt, int error) : failAt_(failAt), error_(error) {}
   // Counts one operation; its error when it is the one to fail, else 0.
@@ -29,7 +29,7 @@ namespace {
 
 class FaultyFile : public RandomFileWrapper {
  public:
-  FaultyFile(std::string name, std::unique_ptr<RandomFile> target, std::shared_ptr<FaultyFileSystem::Counter> counter)
+  FaultyFile(std::string name, std::unique_ptr<RandomFile> target, std::shared_ptr<FaultyDirectory::Counter> counter)
       : RandomFileWrapper(std::move(target)), name_(std::move(name)), counter_(std::move(counter)) {}
 
   int size(std::uint64_t* bytes) override {
@@ -60,39 +60,39 @@ class FaultyFile : public RandomFileWrapper {
 
  private:
   std::string name_;
-  std::shared_ptr<FaultyFileSystem::Counter> counter_;
+  std::shared_ptr<FaultyDirectory::Counter> counter_;
 };
 
 }  // namespace
 
-FaultyFileSystem::FaultyFileSystem(FileSystem& inner, long failAt, int error)
-    : FileSystemWrapper(inner), counter_(std::make_shared<Counter>(failAt, error)) {}
+FaultyDirectory::FaultyDirectory(Directory& inner, long failAt, int error)
+    : DirectoryWrapper(inner), counter_(std::make_shared<Counter>(failAt, error)) {}
 
-FaultyFileSystem::~FaultyFileSystem() = default;
+FaultyDirectory::~FaultyDirectory() = default;
 
-int FaultyFileSystem::checkReadable(const std::string& name) {
+int FaultyDirectory::checkReadable(const std::string& name) {
   if (int error = counter_->next("check", name)) return error;
-  return FileSystemWrapper::checkReadable(name);
+  return DirectoryWrapper::checkReadable(name);
 }
 
-int FaultyFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+int FaultyDirectory::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   if (int error = counter_->next("open", name)) return error;
   std::unique_ptr<RandomFile> opened;
-  if (int error = FileSystemWrapper::openRecordFile(name, readOnly, &opened)) return error;
+  if (int error = DirectoryWrapper::openRecordFile(name, readOnly, &opened)) return error;
   *file = std::make_unique<FaultyFile>(name, std::move(opened), counter_);
   return 0;
 }
 
-int FaultyFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+int FaultyDirectory::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   if (int error = counter_->next("create", name)) return error;
   std::unique_ptr<RandomFile> created;
-  if (int error = FileSystemWrapper::createNewFile(name, &created)) return error;
+  if (int error = DirectoryWrapper::createNewFile(name, &created)) return error;
   *file = std::make_unique<FaultyFile>(name, std::move(created), counter_);
   return 0;
 }
 
-const std::vector<FaultyFileSystem::Operation>& FaultyFileSystem::operations() const { return counter_->operations; }
+const std::vector<FaultyDirectory::Operation>& FaultyDirectory::operations() const { return counter_->operations; }
 
-void FaultyFileSystem::beforeEach(std::function<int(const Operation&)> hook) { counter_->hook = std::move(hook); }
+void FaultyDirectory::beforeEach(std::function<int(const Operation&)> hook) { counter_->hook = std::move(hook); }
 
 }  // namespace gx

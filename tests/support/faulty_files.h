@@ -13,11 +13,11 @@ namespace gx {
 // in the order they come: checks, opens, lengths, reads, writes, syncs and
 // cuts. The chosen one fails with the chosen error instead of reaching the
 // file, so that a test can break a run at every step in turn.
-class FaultyFileSystem : public FileSystemWrapper {
+class FaultyDirectory : public DirectoryWrapper {
  public:
   // failAt: the number of the operation to fail, from 1; 0 fails none.
-  FaultyFileSystem(FileSystem& inner, long failAt, int error);
-  ~FaultyFileSystem() override;
+  FaultyDirectory(Directory& inner, long failAt, int error);
+  ~FaultyDirectory() override;
 
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;

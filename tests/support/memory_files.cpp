@@ -15,7 +15,7 @@ FileIdentity identityOfBytes(const void* bytes, std::uint64_t birth) {
 
 class MemoryFile : public RandomFile {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileSystem::Bytes> bytes, int writeRefusal, std::uint64_t birth)
+  MemoryFile(std::shared_ptr<MemoryDirectory::Bytes> bytes, int writeRefusal, std::uint64_t birth)
       : bytes_(std::move(bytes)), writeRefusal_(writeRefusal), birth_(birth) {}
 
   int size(std::uint64_t* bytes) override {
@@ -49,16 +49,16 @@ class MemoryFile : public RandomFile {
   }
 
  private:
-  std::shared_ptr<MemoryFileSystem::Bytes> bytes_;
+  std::shared_ptr<MemoryDirectory::Bytes> bytes_;
   int writeRefusal_;
   std::uint64_t birth_;
 };
 
 }  // namespace
 
-int MemoryFileSystem::checkReadable(const std::string& name) { return files_.contains(name) ? 0 : ENOENT; }
+int MemoryDirectory::checkReadable(const std::string& name) { return files_.contains(name) ? 0 : ENOENT; }
 
-int MemoryFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+int MemoryDirectory::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   auto found = files_.find(name);
   if (found == files_.end()) return ENOENT;
   const int refusal = readOnly || readOnly_.contains(name) ? EROFS : 0;
@@ -66,7 +66,7 @@ int MemoryFileSystem::openRecordFile(const std::string& name, bool readOnly, std
   return 0;
 }
 
-int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+int MemoryDirectory::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   if (files_.contains(name)) return EEXIST;
   auto bytes = std::make_shared<Bytes>();
   files_[name] = bytes;
@@ -75,7 +75,7 @@ int MemoryFileSystem::createNewFile(const std::string& name, std::unique_ptr<Ran
   return 0;
 }
 
-int MemoryFileSystem::findFile(const std::string& name, std::vector<std::string>* matches) {
+int MemoryDirectory::findFile(const std::string& name, std::vector<std::string>* matches) {
   matches->clear();
   if (files_.contains(name)) {
     matches->push_back(name);
@@ -87,26 +87,26 @@ int MemoryFileSystem::findFile(const std::string& name, std::vector<std::string>
   return matches->empty() ? ENOENT : 0;
 }
 
-int MemoryFileSystem::identityOf(const std::string& name, FileIdentity* id) {
+int MemoryDirectory::identityOf(const std::string& name, FileIdentity* id) {
   auto found = files_.find(name);
   if (found == files_.end()) return ENOENT;
   *id = identityOfBytes(found->second.get(), births_[found->second.get()]);
   return 0;
 }
 
-void MemoryFileSystem::put(const std::string& name, Bytes bytes) {
+void MemoryDirectory::put(const std::string& name, Bytes bytes) {
   files_[name] = std::make_shared<Bytes>(std::move(bytes));
   births_[files_[name].get()] = ++born_;
 }
 
-void MemoryFileSystem::putReusingNumber(const std::string& name, Bytes bytes) {
+void MemoryDirectory::putReusingNumber(const std::string& name, Bytes bytes) {
   auto found = files_.find(name);
   if (found == files_.end()) return put(name, std::move(bytes));
   *found->second = std::move(bytes);
   births_[found->second.get()] = ++born_;
 }
 
-void MemoryFileSystem::rewrite(const std::string& name, Bytes bytes) {
+void MemoryDirectory::rewrite(const std::string& name, Bytes bytes) {
   auto found = files_.find(name);
   if (found == files_.end()) {
     put(name, std::move(bytes));
@@ -115,24 +115,24 @@ void MemoryFileSystem::rewrite(const std::string& name, Bytes bytes) {
   }
 }
 
-MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& name) const {
+MemoryDirectory::Bytes MemoryDirectory::get(const std::string& name) const {
   auto found = files_.find(name);
   return found == files_.end() ? Bytes() : *found->second;
 }
 
-void putGame(MemoryFileSystem& files, const fixture::GameData& game) {
+void putGame(MemoryDirectory& files, const fixture::GameData& game) {
   files.put("GXCORP.DAT", game.corpFile);
   files.put("GXSHIP.DAT", game.shipFile);
   files.put("GXUSER.DAT", game.playerFile);
 }
 
-void rewriteGame(MemoryFileSystem& files, const fixture::GameData& game) {
+void rewriteGame(MemoryDirectory& files, const fixture::GameData& game) {
   files.rewrite("GXCORP.DAT", game.corpFile);
   files.rewrite("GXSHIP.DAT", game.shipFile);
   files.rewrite("GXUSER.DAT", game.playerFile);
 }
 
-fixture::GameData takeGame(const MemoryFileSystem& files) {
+fixture::GameData takeGame(const MemoryDirectory& files) {
   fixture::GameData game;
   game.corpFile = files.get("GXCORP.DAT");
   game.shipFile = files.get("GXSHIP.DAT");

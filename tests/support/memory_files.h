@@ -16,7 +16,7 @@
 
 namespace gx::testing {
 
-class MemoryFileSystem : public FileSystem {
+class MemoryDirectory : public Directory {
  public:
   using Bytes = std::vector<std::uint8_t>;
 
@@ -62,10 +62,10 @@ class MemoryFileSystem : public FileSystem {
 };
 
 // Puts the game's three data files into files.
-void putGame(MemoryFileSystem& files, const fixture::GameData& game);
+void putGame(MemoryDirectory& files, const fixture::GameData& game);
 // Writes the game's three data files over those in files, in place.
-void rewriteGame(MemoryFileSystem& files, const fixture::GameData& game);
+void rewriteGame(MemoryDirectory& files, const fixture::GameData& game);
 // The game's three files as they are in files.
-fixture::GameData takeGame(const MemoryFileSystem& files);
+fixture::GameData takeGame(const MemoryDirectory& files);
 
 }  // namespace gx::testing

@@ -44,16 +44,16 @@ std::optional<std::uint64_t> activePlayerAboard(const fixture::Bytes& players, s
 
 }  // namespace
 
-int RecordingFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+int RecordingDirectory::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = FileSystemWrapper::openRecordFile(name, readOnly, &inner);
+  const int error = DirectoryWrapper::openRecordFile(name, readOnly, &inner);
   if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
   return error;
 }
 
-int RecordingFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+int RecordingDirectory::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   std::unique_ptr<RandomFile> inner;
-  const int error = FileSystemWrapper::createNewFile(name, &inner);
+  const int error = DirectoryWrapper::createNewFile(name, &inner);
   if (error == 0) *file = std::make_unique<RecordingFile>(name, std::move(inner), writes);
   return error;
 }
@@ -160,9 +160,9 @@ fixture::Bytes encodeFuzzCase(const FuzzCase& c) {
 namespace {
 
 // One run on the case's files, in memory, with every write recorded.
-RunResult runRecorded(const FuzzCase& c, MemoryFileSystem& files, std::vector<WriteRecord>* writes) {
+RunResult runRecorded(const FuzzCase& c, MemoryDirectory& files, std::vector<WriteRecord>* writes) {
   putGame(files, c.files);
-  RecordingFileSystem recording(files);
+  RecordingDirectory recording(files);
   RunOptions options;
   options.keys = c.keys;
   options.random = {0.25, 0.999999};
@@ -178,7 +178,7 @@ std::string report(const std::string& what, const RunResult& result) {
 }  // namespace
 
 std::string checkFuzzCase(const FuzzCase& c) {
-  MemoryFileSystem files;
+  MemoryDirectory files;
   std::vector<WriteRecord> writes;
   const RunResult result = runRecorded(c, files, &writes);
   const std::string what = brokenPromise(c.files, takeGame(files), writes, result.exitStatus, result.out);

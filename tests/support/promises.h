@@ -24,9 +24,9 @@ struct WriteRecord {
 };
 
 // Passes everything on, and keeps every write.
-class RecordingFileSystem : public FileSystemWrapper {
+class RecordingDirectory : public DirectoryWrapper {
  public:
-  explicit RecordingFileSystem(FileSystem& target) : FileSystemWrapper(target) {}
+  explicit RecordingDirectory(Directory& target) : DirectoryWrapper(target) {}
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
   std::vector<WriteRecord> writes;

@@ -75,7 +75,7 @@ class RunTest : public ::testing::Test {
     EXPECT_EQ(playerFile(), before.playerFile);
   }
 
-  MemoryFileSystem files;
+  MemoryDirectory files;
   fixture::GameData game;
   fixture::GameData before;  // the files as the run found them
   ClockReading clock = sampleTime();

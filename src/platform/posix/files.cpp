@@ -148,7 +148,7 @@ class PosixCreatedFile : public PosixFile {
   }
 
  private:
-  int dirFd_;  // the file system's, which outlives the files it made
+  int dirFd_;  // the directory's, which outlives the files it made
   std::string name_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
@@ -156,18 +156,18 @@ class PosixCreatedFile : public PosixFile {
 };
 
 // The data files of one directory, through POSIX calls.
-class PosixFileSystem : public FileSystem {
+class PosixDirectory : public Directory {
  public:
   // dirFd: the directory to work in, AT_FDCWD for the current one; owned from now on.
   // where: the directory's path, for messages.
-  PosixFileSystem(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
-  ~PosixFileSystem() override {
+  PosixDirectory(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
+  ~PosixDirectory() override {
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
     for (const auto& [id, fd] : byteLocks_) ::close(fd);
   }
-  PosixFileSystem(const PosixFileSystem&) = delete;
-  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
   int checkReadable(const std::string& name) override;
   int openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) override;
   int createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) override;
@@ -348,8 +348,8 @@ std::string pathForMessages(const std::string& dir) {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
-  if (dir.empty()) return std::make_unique<PosixFileSystem>(AT_FDCWD, pathForMessages(dir));
+std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
+  if (dir.empty()) return std::make_unique<PosixDirectory>(AT_FDCWD, pathForMessages(dir));
   int fd;
   do {
     fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -358,17 +358,17 @@ std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
     *error = errno;
     return nullptr;
   }
-  return std::make_unique<PosixFileSystem>(fd, pathForMessages(dir));
+  return std::make_unique<PosixDirectory>(fd, pathForMessages(dir));
 }
 
-int PosixFileSystem::checkReadable(const std::string& name) {
+int PosixDirectory::checkReadable(const std::string& name) {
   int fd = -1;
   int error = openRegular(dirFd_, name, O_RDONLY, &fd);
   if (error != 0) return error;
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
+int PosixDirectory::openRecordFile(const std::string& name, bool readOnly, std::unique_ptr<RandomFile>* file) {
   return openRecordFileWith(readOnly, [&](FileAccess access, int writeRefusal) {
     const int flags = access == FileAccess::kReadWrite ? O_RDWR : access == FileAccess::kWriteOnly ? O_WRONLY : O_RDONLY;
     int fd = -1;
@@ -392,7 +392,7 @@ int syncDirectoryOf(int dirFd, const std::string& name) {
 }
 }  // namespace
 
-int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
+int PosixDirectory::createNewFile(const std::string& name, std::unique_ptr<RandomFile>* file) {
   int fd;
   do {
     fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
@@ -409,7 +409,7 @@ int PosixFileSystem::createNewFile(const std::string& name, std::unique_ptr<Rand
   return 0;
 }
 
-int PosixFileSystem::removeFile(const std::string& name) {
+int PosixDirectory::removeFile(const std::string& name) {
   if (::unlinkat(dirFd_, name.c_str(), 0) != 0) return errno;
   return syncDirectoryOf(dirFd_, name);
 }

@@ -297,18 +297,18 @@ class OwnerOnly {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
-class WindowsFileSystem : public FileSystem {
+class WindowsDirectory : public Directory {
  public:
-  explicit WindowsFileSystem(std::wstring dir) : dir_(std::move(dir)) {}
-  ~WindowsFileSystem() override {
+  explicit WindowsDirectory(std::wstring dir) : dir_(std::move(dir)) {}
+  ~WindowsDirectory() override {
     for (const auto& [name, mutex] : locks_) {
       ::ReleaseMutex(mutex);
       ::CloseHandle(mutex);
     }
     for (HANDLE file : lockedFiles_) ::CloseHandle(file);  // its byte lock goes with it
   }
-  WindowsFileSystem(const WindowsFileSystem&) = delete;
-  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+  WindowsDirectory(const WindowsDirectory&) = delete;
+  WindowsDirectory& operator=(const WindowsDirectory&) = delete;
   std::string where() const override { return narrow(dir_); }
 
   int checkReadable(const std::string& name) override {
@@ -479,7 +479,7 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
+std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
   const std::wstring asked = dir.empty() ? L"." : widen(dir);
   const DWORD n = ::GetFullPathNameW(asked.c_str(), 0, nullptr, nullptr);
   std::wstring full(n, L'\0');
@@ -498,7 +498,7 @@ std::unique_ptr<FileSystem> openDirectory(const std::string& dir, int* error) {
     *error = ENOTDIR;
     return nullptr;
   }
-  return std::make_unique<WindowsFileSystem>(full);
+  return std::make_unique<WindowsDirectory>(full);
 }
 
 }  // namespace gx
