@@ -35,6 +35,12 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 // "a console").
 const char* folderWord();
 const char* terminalWord();
+// The system's own way of asking a program for its help, besides -h and
+// --help ("/?" on Windows), or null where there is none.
+const char* helpWord();
+// How a run ended by the system's signals (on Windows its console's events)
+// shows in its exit status, for the help: one line.
+const char* endedStatusesLine();
 
 // What a standard stream is connected to.
 bool isTerminal(int fd);

@@ -16,7 +16,6 @@
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "program/program_host.h"
-#include "repair/exit_status.h"
 
 namespace {
 
@@ -50,8 +49,12 @@ class SystemHost : public gx::ProgramHost {
   }
   gx::Clock& clock() override { return clock_; }
   gx::Random& random() override { return random_; }
+  bool outputOpen() override { return outputOpen_; }
+  std::vector<std::string> commandLine(int argc, char** argv) override { return gx::commandLineWords(argc, argv); }
 
  private:
+  // Asked first: the process made ready before anything else is done.
+  bool outputOpen_ = gx::prepareProcess();
   gx::FdConsole console_{gx::kStandardOutput, gx::kStandardError};
   // The terminal's single-key mode, while the keys are read.
   std::optional<gx::TerminalSession> terminal_;
@@ -64,16 +67,6 @@ class SystemHost : public gx::ProgramHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool outputOpen = gx::prepareProcess();
   SystemHost host;
-  if (!outputOpen) {
-    host.console().error("standard output is closed; nothing was done");
-    return gx::kExitFailure;
-  }
-  // The words as the system has them, in UTF-8.
-  std::vector<std::string> words = gx::commandLineWords(argc, argv);
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return gx::runProgram(static_cast<int>(words.size()), pointers.data(), host);
+  return gx::runProgram(argc, argv, host);
 }

@@ -91,13 +91,11 @@ Options parseOptions(int argc, char** argv) {
       if (i + 1 < argc) return usageError("unexpected argument '" + shown(argv[i + 1]) + "'");
       break;
     }
-#if defined(_WIN32)
     // Windows programs answer /? with their help.
-    if (arg == "/?") {
+    if (helpWord() != nullptr && arg == helpWord()) {
       if (auto error = take(Option::kHelp, "")) return *error;
       continue;
     }
-#endif
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       const std::string_view name = arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
@@ -193,6 +191,9 @@ UndoSettings undoSettingsOf(const Options& options) { return {options.checkOnly,
 
 std::string helpText() {
   const std::string folder = folderWord();
+  // "  -h, --help, /?       show ...", its words in one column.
+  std::string helpLine = std::string("  -h, --help") + (helpWord() != nullptr ? std::string(", ") + helpWord() : "");
+  helpLine += std::string(helpLine.size() < 23 ? 23 - helpLine.size() : 1, ' ') + "show this help and exit\n";
   return "Usage: gxshpfix [OPTION]...\n"
          "Find and repair the GX4004 ships whose records disagree with the players'\n"
          "records, in the game's data files GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT.\n"
@@ -210,24 +211,16 @@ std::string helpText() {
          "      --undo FILE      put back every record that the journal FILE recorded,\n"
          "                         newest first; with -n only show what would be put back\n"
          "      --force          with --undo: put back the bytes the run changed even in\n"
-         "                         records where the game changed them since the run\n"
-#if defined(_WIN32)
-         "  -h, --help, /?       show this help and exit\n"
-#else
-         "  -h, --help           show this help and exit\n"
-#endif
+         "                         records where the game changed them since the run\n" +
+         helpLine +
          "      --version        show the version and exit\n"
          "\n"
          "Exit status: 0 done (in a check, no problem found), 1 the " +
          folder +
          " or a\n"
          "data file could not be opened, 2 a failure during the run, 4 a check found\n"
-         "problems, 64 a wrong command line (or questions that could not be seen),\n"
-#if defined(_WIN32)
-         "129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break.\n";
-#else
-         "129, 130, 131, 143 ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM.\n";
-#endif
+         "problems, 64 a wrong command line (or questions that could not be seen),\n" +
+         endedStatusesLine();
 }
 
 std::string versionText() { return std::string("gxshpfix ") + GXSHPFIX_VERSION + "\n"; }

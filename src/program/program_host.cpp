@@ -46,8 +46,16 @@ int runRepair(const Options& options, ProgramHost& host) {
 
 int runProgram(int argc, char** argv, ProgramHost& host) {
   Console& console = host.console();
+  if (!host.outputOpen()) {
+    console.error("standard output is closed; nothing was done");
+    return kExitFailure;
+  }
   try {
-    const Options options = parseOptions(argc, argv);
+    std::vector<std::string> words = host.commandLine(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    const Options options = parseOptions(static_cast<int>(words.size()), pointers.data());
     switch (options.action) {
       case Options::Action::kHelp:
         console.printText(helpText());

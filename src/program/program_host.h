@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/data_file.h"
 #include "platform/platform.h"
@@ -33,9 +34,14 @@ class ProgramHost {
   virtual Random& random() = 0;
   // The largest block the data files read ahead.
   virtual std::size_t readAhead() const { return kReadAhead; }
+  // Whether standard output was open when the program started.
+  virtual bool outputOpen() { return true; }
+  // The command line's words, in UTF-8, from main's.
+  virtual std::vector<std::string> commandLine(int argc, char** argv) { return {argv, argv + argc}; }
 };
 
-// The whole program, from its command line to its exit status.
+// The whole program, from its command line to its exit status: main's
+// arguments as main got them.
 int runProgram(int argc, char** argv, ProgramHost& host);
 
 }  // namespace gx

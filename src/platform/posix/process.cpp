@@ -32,6 +32,8 @@ const char* textLineEnd() { return "\n"; }
 
 const char* folderWord() { return "directory"; }
 const char* terminalWord() { return "a terminal"; }
+const char* helpWord() { return nullptr; }
+const char* endedStatusesLine() { return "129, 130, 131, 143 ended by SIGHUP, SIGINT, SIGQUIT, SIGTERM.\n"; }
 
 const char* keepingALogAdvice() { return "use -n for a report, or | tee FILE to keep a log"; }
 

@@ -32,6 +32,8 @@ const char* textLineEnd() { return "\r\n"; }
 
 const char* folderWord() { return "folder"; }
 const char* terminalWord() { return "a console"; }
+const char* helpWord() { return "/?"; }
+const char* endedStatusesLine() { return "129 the console window closed, 130 ended by Ctrl-C, 143 ended by Ctrl-Break.\n"; }
 
 const char* keepingALogAdvice() { return "use gxshpfix -n > FILE for a report"; }
 
