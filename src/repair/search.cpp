@@ -9,20 +9,14 @@
 #include "platform/signals.h"
 #include "repair/choice_prompt.h"
 #include "repair/fault_text.h"
+#include "repair/judgement.h"
 #include "repair/name_tables.h"
 #include "repair/report_line.h"
+#include "repair/undelete.h"
 #include "text/formatters.h"
 #include "text/run_failure.h"
 
 namespace gx {
-
-namespace {
-
-constexpr const char* kErrorNotOwner = "ERROR: This ship is privately owned and is not occupied by its owner";
-constexpr const char* kErrorCrowded = "ERROR: This ship has more than one active player on board";
-constexpr const char* kErrorDeleted = "ERROR: This ship is deleted but has an active player on board";
-
-}  // namespace
 
 Search::Search(SearchFiles files, Platform platform, bool checkOnly, GameScan scan)
     : corpFile_(files.corps),
@@ -40,27 +34,9 @@ void Search::searchProblems() {
     // occupants as the scan found them. After it, which may have waited
     // minutes while the game went on, every ship and occupant is.
     if (!keyRead_ && !problemAtScan(i)) continue;
-    judgeShip(i);
+    searchShip(i);
   }
 }
-
-namespace {
-
-// The problems of a ship, decided once, before anything is printed or
-// repaired.
-struct ShipProblems {
-  bool notOccupiedByOwner = false;
-  bool crowded = false;
-  bool deletedWithPlayer = false;
-  bool any() const { return notOccupiedByOwner || crowded || deletedWithPlayer; }
-};
-
-ShipProblems problemsOf(bool countsAsDeleted, bool privatelyOwned, OccupancyList list, std::size_t activeOccupants) {
-  return {!countsAsDeleted && privatelyOwned && list.size() == 2 && list[0] != list[1], activeOccupants > 1,
-          countsAsDeleted && activeOccupants > 0};
-}
-
-}  // namespace
 
 bool Search::problemAtScan(std::int32_t i) const {
   // Every problem needs an occupant: most ships have none, and are passed
@@ -73,7 +49,7 @@ bool Search::problemAtScan(std::int32_t i) const {
   for (std::size_t k = 1; k < list.size(); ++k) {
     if (scan_.players[static_cast<std::size_t>(list[k])].isActive()) ++active;
   }
-  return problemsOf(ship.countsAsDeleted, ship.privatelyOwned, list, active).any();
+  return judgeShip(ship.countsAsDeleted, ship.privatelyOwned, list, active).any();
 }
 
 PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
@@ -81,7 +57,7 @@ PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
   return statusOf(playerFile_.viewAhead<PlayerView>(p));
 }
 
-void Search::judgeShip(std::int32_t i) {
+void Search::searchShip(std::int32_t i) {
   // A ship this run built is consistent by construction: its owner is the
   // one player it was built for, aboard it. The scans' list for its number
   // is that of the record it replaced.
@@ -112,24 +88,25 @@ void Search::judgeShip(std::int32_t i) {
     if (statusForTheJudgement(list[k]).isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
-  const ShipProblems problems = problemsOf(view.countsAsDeleted(), view.isPrivatelyOwned(), list, activeCount);
+  const ShipProblems problems = judgeShip(view.countsAsDeleted(), view.isPrivatelyOwned(), list, activeCount);
   if (!problems.any()) return;
 
   const ShipRecord ship(view.bytes());
   printReport(i, ship, list);
-  if (problems.notOccupiedByOwner) {
-    printLine(kErrorNotOwner);
+  for (const ProblemRow& row : kProblemTable) {
+    if (!problems.has(row.problem)) continue;
+    printLine(row.report);
     ++tally_.problems;
-  }
-  if (problems.crowded) {
-    printLine(kErrorCrowded);
-    ++tally_.problems;
-    fixCrowdedShip(i, ship, activeOccupantList);
-  }
-  if (problems.deletedWithPlayer) {
-    printLine(kErrorDeleted);
-    ++tally_.problems;
-    offerUndelete(i, ship);
+    switch (row.repair) {
+      case Repair::kNone:
+        break;
+      case Repair::kNewShips:
+        fixCrowdedShip(i, ship, activeOccupantList);
+        break;
+      case Repair::kUndelete:
+        offerUndelete(i, ship);
+        break;
+    }
   }
 }
 
@@ -225,67 +202,35 @@ void Search::offerUndelete(std::int32_t i, ShipRecord ship) {
   }
   if (cannotWrite({&shipFile_})) return;
   printLine();
-  print("Do you want to undelete this ship record? (Y/N) ");
+  print(kUndeleteQuestion);
   const char key = readChoice("YN");
   echoAnswer(key);
   if (key != 'Y') return;
-  // The game may have written the ship while the question waited: the
-  // repair is decided on the record as it is now.
-  constexpr std::string_view kChanged =
-      "*** Not undeleted: the record changed since it was reported, and was left alone ***";
-  ShipRecord now;
-  shipFile_.readRecord(i, now.bytes());
-  if (!std::ranges::equal(now.bytes(), ship.bytes())) {
-    printLine(kChanged);
-    return;
-  }
-  // In use already (only its sector makes it count as deleted): setting
-  // InUse again would change no byte, and only the game can place a ship.
-  if (ship.inUse() != 0) {
-    printLine("*** Nothing to undelete: the record is already in use ***");
-    return;
-  }
-  {
-    SignalHold hold;
-    // The in-use byte alone, and only while the record is as reported, up
-    // to the moment of the write: whatever the game writes into the rest of
-    // the record afterwards stays.
-    ShipRecord undeleted = ship;
-    undeleted.setInUse(1);
-    const auto asReported = [&](const DataFile::RecordNow& record) {
-      return std::ranges::equal(record.bytes, ship.bytes()) && whole(record.fileLength) ? DataFile::passes()
-                                                                                         : DataFile::refused(0);
-    };
-    const DataFile::Result written =
-        shipFile_.write({.number = i, .seen = ship.bytes(), .target = undeleted.bytes()}, asReported);
-    switch (written.outcome) {
-      case DataFile::Written::kYes:
-        break;
-      case DataFile::Written::kUnchanged:
-      case DataFile::Written::kHeld:
-      case DataFile::Written::kRefused:
-      case DataFile::Written::kKeptChanging:
-      case DataFile::Written::kPastTheEnd:
-      case DataFile::Written::kCutShort:
-        printLine(kChanged);
-        sendConsole(console_);
-        return;
-      case DataFile::Written::kNotBegun:
-      case DataFile::Written::kFailed:
-        throw RunFailure(writeFailureText(written.failure));
-      case DataFile::Written::kUnread:
-        throw RunFailure(writeFailureText(written.failure) + "; ship " + numberText(i) + " was undeleted all the same");
-    }
-    if (written.afterwards[ShipRecord::kInUse] == 0) {
-      // Written, and undone by the game at once: the record is his.
+  // Every line of the repair is said within its hold: a signal never ends
+  // the run with a write made and not said.
+  const SignalHold hold;
+  const UndeleteOutcome undeleted = undeleteShip(shipFile_, i, ship);
+  switch (undeleted.kind) {
+    case Undeleted::kYes:
+      scan_.freeShips.take(i);
+      reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");
+      return;
+    case Undeleted::kChanged:
+      printLine("*** Not undeleted: the record changed since it was reported, and was left alone ***");
+      break;
+    case Undeleted::kAlreadyInUse:
+      printLine("*** Nothing to undelete: the record is already in use ***");
+      break;
+    case Undeleted::kOverwritten:
       printLine("*** Not undeleted: another writer wrote into ship record " + numberText(i) +
                 " right after it was undeleted, so it was left to him ***");
-      sendConsole(console_);
-      return;
-    }
-    scan_.freeShips.take(i);
-    reportWritten({"*** FIXED ***"}, "ship " + numberText(i) + " was undeleted");
+      break;
+    case Undeleted::kFailed:
+      throw RunFailure(writeFailureText(undeleted.failure));
+    case Undeleted::kUnread:
+      throw RunFailure(writeFailureText(undeleted.failure) + "; ship " + numberText(i) + " was undeleted all the same");
   }
+  sendConsole(console_);
 }
 
 void Search::reportWritten(std::initializer_list<std::string> lines, const std::string& written) {

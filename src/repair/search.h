@@ -57,7 +57,9 @@ class Search {
 
  private:
   // search.cpp
-  void judgeShip(std::int32_t i);
+  // Judges ship i as the files stand, reports its problems and offers their
+  // repairs, as the problem table says.
+  void searchShip(std::int32_t i);
   // Whether the scans found ship i with a problem.
   bool problemAtScan(std::int32_t i) const;
   // Player p's status for the judgement of a ship: as the scan found it
