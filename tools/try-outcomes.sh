@@ -3,7 +3,8 @@
 # the sources, a value is added in turn to each outcome of a write, a new
 # ship and a take-back, and the program must then fail to build, naming the
 # switch that lacks it; and so for each kind of a file's fault, whose words
-# are the run's.
+# are the run's, each outcome of a repair's step, and each repair a problem
+# may offer.
 #
 #   tools/try-outcomes.sh
 set -uo pipefail
@@ -42,7 +43,11 @@ for t in \
   "data/file_fault.h|enum class Kind : std::uint8_t {" \
   "data/file_fault.h|enum class FileAction : std::uint8_t {" \
   "data/file_fault.h|enum class JournalDamage : std::uint8_t {" \
-  "data/file_fault.h|enum class PutBack : std::uint8_t {"; do
+  "data/file_fault.h|enum class PutBack : std::uint8_t {" \
+  "repair/new_ship.h|enum class Kind : std::uint8_t {" \
+  "repair/new_ship.h|enum class After : std::uint8_t {" \
+  "repair/undelete.h|enum class Undeleted : std::uint8_t {" \
+  "repair/judgement.h|enum class Repair : std::uint8_t {"; do
   try "${t%%|*}" "${t#*|}"
   tried=$((tried + 1))
 done

@@ -9,6 +9,7 @@
 #include "repair/choice_prompt.h"
 #include "repair/fault_text.h"
 #include "repair/name_tables.h"
+#include "repair/new_ship.h"
 #include "repair/report_line.h"
 #include "repair/search.h"
 #include "text/formatters.h"
@@ -83,25 +84,6 @@ void Search::printCannotFix(std::span<const std::uint8_t> name, std::string_view
   printLine(reason);
 }
 
-std::int32_t Search::numberPastTheGamesAppend() {
-  // Where the game appended ships since the scan, the number just beyond the
-  // file's end is free, as the one beyond the end at the scan was; the run's
-  // own append makes no number free.
-  const std::uint64_t length = shipFile_.fileLength();
-  if (length % ShipRecord::kLength != 0) return 0;
-  const std::uint64_t beyond = length / ShipRecord::kLength;
-  if (beyond > static_cast<std::uint64_t>(INT32_MAX)) return 0;
-  const auto n = static_cast<std::int32_t>(beyond);
-  if (!scan_.freeShips.mayOpenPastEnd(n)) return 0;
-  // Nor may an active player be aboard it.
-  for (const std::int32_t p : scan_.aboardNoShip) {
-    const PlayerInHand player = readPlayerStatus(p);
-    if (player.status.isActive() && player.record.shipNumber() == n) return 0;
-  }
-  scan_.freeShips.openPastEnd(n);
-  return n;
-}
-
 namespace {
 
 struct ShipTemplate {
@@ -137,9 +119,6 @@ ShipRecord buildNewShip(const ShipTemplate& chosen, std::int32_t counter, std::i
   return ship;
 }
 
-
-// How many free records one answer tries while another writer fills them.
-constexpr int kFreeRecordTries = 8;
 
 std::string leftToAnotherWriter(std::int32_t shipNumber) {
   return "another writer wrote into ship record " + numberText(shipNumber) +
@@ -224,134 +203,62 @@ std::int32_t Search::giveNewShip(std::int32_t i, std::int32_t p, std::int32_t sh
   const ShipRecord ship =
       buildNewShip(chosen, newShipCounter_, p, player.record.sector(), stamp, platform_.random.uniform());
 
-  {
-    // The new ship and the player's move onto it are one change: no signal
-    // may end the run between the two writes, and should the player's write
-    // fail, the ship is taken back, so that no ship is left without its
-    // player.
-    SignalHold hold;
-    NewShipWrite write(shipFile_, playerFile_, p);
-    // Every line of a change is sent within its hold: a signal never ends
-    // the run with a write made and not said.
-    const auto noNewShipSent = [&](const std::string& why) {
-      noNewShip(why);
-      sendConsole(console_);
-    };
-    if (const FileFault refused = write.checkWritable(shipNumber); refused.failed()) {
-      throw RunFailure(faultText(refused));
-    }
-    // The free record is read again too: another writer may have put a
-    // ship there. Then the next free number is taken, a few times at most:
-    // one answer never walks every free record while the game fills them.
-    for (int tried = 1;; ++tried) {
-      const NewShipWrite::Outcome<NewShipWrite::ShipWritten> written = write.writeShip(shipNumber, ship);
-      switch (written.kind) {
-        case NewShipWrite::ShipWritten::kYes:
-          break;
-        case NewShipWrite::ShipWritten::kOverwritten:
-          // The record is the other writer's now, and he is not moved onto it.
-          scan_.freeShips.take(shipNumber);
-          noNewShipSent(leftToAnotherWriter(shipNumber));
-          return 0;
-        case NewShipWrite::ShipWritten::kNotBegun:
-        case NewShipWrite::ShipWritten::kFailed:
-          throw RunFailure(writeFailureText(written.failure));
-        case NewShipWrite::ShipWritten::kUnread:
-          throw RunFailure(afterFailure(write, writeFailureText(written.failure), Aboard::kNo, p));
-        case NewShipWrite::ShipWritten::kTaken:
-        case NewShipWrite::ShipWritten::kChanged:
-        case NewShipWrite::ShipWritten::kKeptChanging:
-        case NewShipWrite::ShipWritten::kPastTheEnd:
-        case NewShipWrite::ShipWritten::kCutShort:
-          scan_.freeShips.take(shipNumber);
-          console_.error("ship " + numberText(shipNumber) + " " + whyNotFree(written.kind) + "; looking further");
-          if (tried == kFreeRecordTries) {
-            noNewShipSent("another writer keeps filling the free ship records");
-            return 0;
-          }
-          shipNumber = scan_.freeShips.lowest();
-          // Asked only here, where a new ship is written: where the game
-          // appended meanwhile, the number past its ship is free.
-          if (shipNumber == 0) shipNumber = numberPastTheGamesAppend();
-          if (shipNumber == 0) {
-            printCannotFix(player.record.name(), kNoShipRecords);
-            return 0;
-          }
-          continue;
-      }
-      break;
-    }
-    // A read that fails from here on ends the run like a failed write: the
-    // ship is taken back unless the player may be aboard it.
-    try {
-      // The ship is durable, which takes its time: the player is judged once
-      // more, right before his write (and after its journal entry), and the
-      // ship taken back when he no longer needs it, so that no ship is left
-      // without its player.
-      const PlayerInHand now = readPlayerStatus(p);
-      const auto stillNeeds = [&](const PlayerRecord& record) { return noNewShipReason(i, p, record); };
-      std::string already = stillNeeds(now.record);
-      const NewShipWrite::Outcome<NewShipWrite::Moved> moved =
-          already.empty()
-              ? write.movePlayer(now.record, stillNeeds)
-              : NewShipWrite::Outcome<NewShipWrite::Moved>{NewShipWrite::Moved::kNoLongerNeeds, {}, std::move(already)};
-      switch (moved.kind) {
-        case NewShipWrite::Moved::kYes:
-          break;
-        case NewShipWrite::Moved::kShipReplaced:
-        case NewShipWrite::Moved::kShipReplacedAboard: {
-          // The record is the other writer's: nothing of it is taken back.
-          const std::string why = whyNotMoved(moved.kind, moved.refusal, p, shipNumber, write.movedAwayTo());
-          ShipRecord left;
-          shipFile_.readRecord(shipNumber, left.bytes());
-          if (!left.isFree()) scan_.freeShips.take(shipNumber);
-          if (moved.kind == NewShipWrite::Moved::kShipReplacedAboard) {
-            console_.error("player " + numberText(p) + " is aboard ship " + numberText(write.movedAwayTo()) +
-                           " now, as another writer left his record");
-          }
-          noNewShipSent(why);
-          return 0;
-        }
-        case NewShipWrite::Moved::kNoLongerNeeds:
-        case NewShipWrite::Moved::kShipChanged:
-        case NewShipWrite::Moved::kHeld:
-        case NewShipWrite::Moved::kKeptChanging:
-        case NewShipWrite::Moved::kNotWhole:
-        case NewShipWrite::Moved::kMovedAway: {
-          const std::string why = whyNotMoved(moved.kind, moved.refusal, p, shipNumber, write.movedAwayTo());
-          const NewShipWrite::Outcome<NewShipWrite::ShipTakenBack> takenBack = write.takeBackShip();
-          if (takenBack.kind == NewShipWrite::ShipTakenBack::kFailed) {
-            throw RunFailure(writeFailureText(takenBack.failure));
-          }
-          ShipRecord left;
-          shipFile_.readRecord(shipNumber, left.bytes());
-          if (!left.isFree()) scan_.freeShips.take(shipNumber);
-          noNewShipSent(why + "; " + takenBackText(takenBack.kind, shipNumber));
-          return 0;
-        }
-        case NewShipWrite::Moved::kNotBegun:
-        case NewShipWrite::Moved::kFailed:
-          throw RunFailure(afterFailure(write, writeFailureText(moved.failure),
-                                        NewShipWrite::mayBeAboard(moved) ? Aboard::kMayBe : Aboard::kNo, p));
-        case NewShipWrite::Moved::kUnread:
-        case NewShipWrite::Moved::kShipUnread:
-          throw RunFailure(afterFailure(write, writeFailureText(moved.failure), Aboard::kMoved, p));
-        case NewShipWrite::Moved::kTakeBackFailed:
-          // The ship is the other writer's: only the failure is said.
-          throw RunFailure(writeFailureText(moved.failure));
-      }
-    } catch (const FileFailure& failure) {
-      throw RunFailure(afterFailure(write, faultText(failure.fault()), Aboard::kNo, p));
-    }
-    scan_.freeShips.built(shipNumber);
-    // Reported only once both records are durable, and always once they are.
-    reportWritten({"Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
-                       className(ship.classCode()) + ") in record " + numberText(shipNumber) + " ",
-                   "You can use GXEDIT to edit this ship or restore it to its original specs."},
-                  "the new ship " + numberText(shipNumber) + " and player " + numberText(p) +
-                      "'s move onto it were written");
+  // The new ship and the player's move onto it are one change: no signal
+  // may end the run between the two writes, and every line of the change
+  // is said within its hold, so that a signal never ends the run with a
+  // write made and not said.
+  const SignalHold hold;
+  const NewShipMade made = writeNewShip({.ships = shipFile_,
+                                         .players = playerFile_,
+                                         .freeShips = scan_.freeShips,
+                                         .aboardNoShip = scan_.aboardNoShip,
+                                         .player = p,
+                                         .shipNumber = shipNumber,
+                                         .ship = ship,
+                                         .stillNeeds = [&](const PlayerRecord& record) {
+                                           return noNewShipReason(i, p, record);
+                                         }});
+  for (const auto& [n, written] : made.filled) {
+    console_.error("ship " + numberText(n) + " " + whyNotFree(written) + "; looking further");
   }
-  return shipNumber;
+  const std::int32_t n = made.shipNumber;
+  const auto noNewShipSent = [&](const std::string& why) {
+    noNewShip(why);
+    sendConsole(console_);
+  };
+  switch (made.kind) {
+    case NewShipMade::Kind::kCreated:
+      scan_.freeShips.built(n);
+      // Reported only once both records are durable, and always once they are.
+      reportWritten({"Created ship '" + nameText(ship.name()) + "' (" + makerName(ship.makerCode()) +
+                         className(ship.classCode()) + ") in record " + numberText(n) + " ",
+                     "You can use GXEDIT to edit this ship or restore it to its original specs."},
+                    "the new ship " + numberText(n) + " and player " + numberText(p) + "'s move onto it were written");
+      return n;
+    case NewShipMade::Kind::kLeftToAnother:
+      noNewShipSent(leftToAnotherWriter(n));
+      return 0;
+    case NewShipMade::Kind::kKeptFilling:
+      noNewShipSent("another writer keeps filling the free ship records");
+      return 0;
+    case NewShipMade::Kind::kNoRecords:
+      printCannotFix(player.record.name(), kNoShipRecords);
+      sendConsole(console_);
+      return 0;
+    case NewShipMade::Kind::kShipReplaced:
+      if (made.moved == NewShipWrite::Moved::kShipReplacedAboard) {
+        console_.error("player " + numberText(p) + " is aboard ship " + numberText(made.movedAwayTo) +
+                       " now, as another writer left his record");
+      }
+      noNewShipSent(whyNotMoved(made.moved, made.why, p, n, made.movedAwayTo));
+      return 0;
+    case NewShipMade::Kind::kNotMoved:
+      noNewShipSent(whyNotMoved(made.moved, made.why, p, n, made.movedAwayTo) + "; " + takenBackText(made.takenBack, n));
+      return 0;
+    case NewShipMade::Kind::kFailed:
+      break;
+  }
+  throw RunFailure(failureText(made, p));
 }
 
 std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p,
@@ -393,27 +300,25 @@ std::string Search::whyNotMoved(NewShipWrite::Moved moved, const std::string& wh
   return why;
 }
 
-std::string Search::afterFailure(NewShipWrite& write, const std::string& failure, Aboard aboard, std::int32_t p) {
-  const std::int32_t n = write.shipWritten();
-  if (n == 0) return failure;
-  // A player who may be aboard the ship keeps it: never a player aboard a
-  // record that holds no ship.
-  switch (aboard) {
-    case Aboard::kMoved:
-      return failure + "; the new ship " + numberText(n) + " and player " + numberText(p) +
+std::string Search::failureText(const NewShipMade& made, std::int32_t p) {
+  const std::string failure = writeFailureText(made.failure);
+  const std::string n = numberText(made.shipNumber);
+  switch (made.after) {
+    case NewShipMade::After::kNoShip:
+      return failure;
+    case NewShipMade::After::kMoveStands:
+      return failure + "; the new ship " + n + " and player " + numberText(p) +
              "'s move onto it were written all the same";
-    case Aboard::kMayBe:
-      return failure + "; player " + numberText(p) + " may be aboard the new ship " + numberText(n) +
-             ", so it stays in ship record " + numberText(n);
-    case Aboard::kNo:
-      break;
+    case NewShipMade::After::kMayBeAboard:
+      return failure + "; player " + numberText(p) + " may be aboard the new ship " + n + ", so it stays in ship record " +
+             n;
+    case NewShipMade::After::kTakenBack:
+      return failure + "; " + takenBackText(made.takenBack, made.shipNumber);
+    case NewShipMade::After::kNotTakenBack:
+      return failure + "; and then " + writeFailureText(made.takeBackFailure) + ", so the new ship " + n +
+             " stays without player " + numberText(p);
   }
-  const NewShipWrite::Outcome<NewShipWrite::ShipTakenBack> takenBack = write.takeBackShip();
-  if (takenBack.kind == NewShipWrite::ShipTakenBack::kFailed) {
-    return failure + "; and then " + writeFailureText(takenBack.failure) + ", so the new ship " + numberText(n) +
-           " stays without player " + numberText(p);
-  }
-  return failure + "; " + takenBackText(takenBack.kind, n);
+  return failure;
 }
 
 }  // namespace gx

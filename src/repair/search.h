@@ -17,6 +17,7 @@
 namespace gx {
 
 class ReportLine;
+struct NewShipMade;
 
 // The data files the search reads, and writes (ships and players).
 struct SearchFiles {
@@ -99,11 +100,6 @@ class Search {
   // new ship in the lowest free record.
   // REQUIRES: activeOccupants are the ship's active players, in increasing number.
   void fixCrowdedShip(std::int32_t i, const ShipRecord& ship, std::span<const std::int32_t> activeOccupants);
-  // The number just beyond the ship file's end as it is now, opened in the
-  // free records, where the game appended since the scan and no active
-  // player (of those aboard no ship, the only ones who can be) is aboard it;
-  // else 0. Asked when a new ship's number is taken, not for every occupant.
-  std::int32_t numberPastTheGamesAppend();
   // An occupant who gets no new ship: the line naming him, then the reason.
   void printCannotFix(std::span<const std::uint8_t> name, std::string_view reason);
   // Why player p (as he is now, in player: a record or a view of one) needs
@@ -124,16 +120,9 @@ class Search {
   // ship his record named when read back, when another writer moved him.
   std::string whyNotMoved(NewShipWrite::Moved moved, const std::string& why, std::int32_t p, std::int32_t shipNumber,
                           std::int32_t movedTo);
-  // Whether player p may be aboard the new ship after a failure.
-  enum class Aboard : std::uint8_t {
-    kNo,     // he is not: the ship is taken back
-    kMayBe,  // his write failed part way: the ship stays
-    kMoved,  // his move stands, only its reading back failed: the ship stays
-  };
-  // After a failure anywhere in a new ship's change: takes the ship back
-  // unless player p may be aboard it, and returns the failure's words with
-  // what became of the ship said.
-  std::string afterFailure(NewShipWrite& write, const std::string& failure, Aboard aboard, std::int32_t p);
+  // The words of a new ship's change that failed, for player p: the
+  // failure, and what became of the ship.
+  std::string failureText(const NewShipMade& made, std::int32_t p);
   // The menu of standard ships: the key of the one chosen, '1' to '3'.
   char askShipTemplate();
 
