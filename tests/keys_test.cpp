@@ -46,13 +46,13 @@ TEST(KeyDecoder, SaysAKeyOrWhatTheRestIsToBeWaitedFor) {
       {{}, "", Wait::kForever},                                 // nothing yet
       {{'y'}, "y", Wait::kForever},
       {{0x1b}, "", Wait::kEscape},                              // Esc alone, or more?
-      {{0x1b, KeyDecoder::kPause}, "{esc}", Wait::kForever},
+      {{0x1b, KeyEvent::kPause}, "{esc}", Wait::kForever},
       {{0x1b, '['}, "", Wait::kSequence},
       {{0x1b, '[', '1'}, "", Wait::kSequence},
-      {{0x1b, '[', '1', KeyDecoder::kPause, 'A', 'y'}, "{seq}{seq}y", Wait::kForever},
+      {{0x1b, '[', '1', KeyEvent::kPause, 'A', 'y'}, "{seq}{seq}y", Wait::kForever},
       {{0x1b, '[', '2', '0', '0', '~', 'y'}, "", Wait::kString},  // within a paste
       {{0x1b, ']', '1', 0x07, 'n', 'y'}, "{seq}ny", Wait::kForever},
-      {{'y', KeyDecoder::kEnd}, "y", Wait::kForever},
+      {{'y', KeyEvent::kEnd}, "y", Wait::kForever},
   };
   for (const Pushed& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.events));
@@ -67,7 +67,7 @@ TEST(KeyDecoder, SaysAKeyOrWhatTheRestIsToBeWaitedFor) {
     }
     EXPECT_EQ(keys, c.keys);
     if (step.key) {
-      EXPECT_EQ(c.events.back(), KeyDecoder::kEnd);  // and every key after it is the end
+      EXPECT_EQ(c.events.back(), KeyEvent::kEnd);  // and every key after it is the end
       EXPECT_EQ(decoder.step().key->kind, Key::Kind::kEnd);
     } else {
       EXPECT_EQ(step.wait, c.wait);
@@ -175,11 +175,11 @@ class PausedBytes : public ByteSource {
     pause_.insert(pause_.begin(), 0);
   }
   int next(int waitMs) override {
-    if (pos_ >= bytes_.size()) return kEnd;
+    if (pos_ >= bytes_.size()) return KeyEvent::kEnd;
     int& pause = pause_[pos_];
     if (waitMs >= 0 && waitMs < pause) {
       pause -= waitMs;
-      return kTimedOut;
+      return KeyEvent::kPause;
     }
     pause = 0;
     return static_cast<unsigned char>(bytes_[pos_++]);

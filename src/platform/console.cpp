@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace gx {
 
@@ -99,9 +100,9 @@ const char* FdConsole::takeStreamOff(const FileIdentity& file) {
   return which;
 }
 
-void FdConsole::showLineAgain(int screenFd) {
+void FdConsole::showLineAgain() {
   if (lastLine_.empty()) return;
-  const int fd = outFd_ >= 0 && outIsTerminal_ ? outFd_ : screenFd;
+  const int fd = outFd_ >= 0 && outIsTerminal_ ? outFd_ : TerminalSession::screenFd();
   if (fd >= 0) writeAll(fd, "\r\n" + lastLine_);
 }
 

@@ -42,6 +42,10 @@ class Console {
   // into that file: what is pending for it is dropped, and messages go to
   // the other stream.
   virtual const char* takeStreamOff(const FileIdentity&) { return nullptr; }
+  // Shows the line that waits for its answer once more, on a line of its
+  // own (after Ctrl-Z and fg, the shell has written since), on the terminal
+  // the keys come from.
+  virtual void showLineAgain() {}
 };
 
 // The console on two file descriptors.
@@ -57,12 +61,10 @@ class FdConsole : public Console {
   void error(std::string_view message) override;
   const NameTranslator& names() const override { return names_; }
   const char* takeStreamOff(const FileIdentity& file) override;
-  // Shows the line that waits for its answer once more, on a line of its
-  // own (after Ctrl-Z and fg, the shell has written since), on the terminal
-  // the keys come from (written to through screenFd): through standard
-  // output where that is this terminal, else straight to it, so that a log
-  // behind a pipe never gets the line twice.
-  void showLineAgain(int screenFd);
+  // Through standard output where that is the terminal the keys come from,
+  // else straight to that terminal, so that a log behind a pipe never gets
+  // the line twice.
+  void showLineAgain() override;
 
  private:
   // Makes room for n more bytes in the pending block: sends what is there

@@ -21,73 +21,62 @@ int millisecondsOf(KeyDecoder::Wait wait) {
 }  // namespace
 
 int KeyReader::read(int waitMs) {
-  const int b = source_.next(waitMs);
+  const int e = source_.next(waitMs);
   // The input cannot be read: no answer can come.
-  if (b == ByteSource::kFailed) throw RunFailure(source_.failure());
-  if (b == ByteSource::kResumed) throw Resumed{};
-  return b;
+  if (e == KeyEvent::kFailed) throw RunFailure(source_.failure());
+  return e;
 }
 
 int KeyReader::arrivedWithin(int waitMs) {
   const int pending = decoder_.pending();
-  if (pending != KeyDecoder::kPause) return pending == KeyDecoder::kEnd ? ByteSource::kEnd : pending;
-  const int b = read(waitMs);
-  if (b == ByteSource::kEnd) {
-    decoder_.push(KeyDecoder::kEnd);
-  } else if (b != ByteSource::kTimedOut) {
-    decoder_.push(b);
-  }
-  return b;
+  if (pending != KeyEvent::kPause) return pending;
+  const int e = read(waitMs);
+  if (e != KeyEvent::kPause) decoder_.push(e);
+  return e;
 }
 
 Key KeyReader::next() {
   for (;;) {
     const KeyDecoder::Step step = decoder_.step();
     if (step.key) return *step.key;
-    const int b = read(millisecondsOf(step.wait));
-    decoder_.push(b == ByteSource::kEnd ? KeyDecoder::kEnd : b == ByteSource::kTimedOut ? KeyDecoder::kPause : b);
+    decoder_.push(read(millisecondsOf(step.wait)));
   }
+}
+
+void KeyReader::questionShownAgain() {
+  if (source_.questionShownAgain()) decoder_.forget();
+  // The question, shown anew, has its quiet moment again.
+  quiet_ = fromTerminal();
 }
 
 Key KeyReader::nextKeystroke() {
-  for (;;) {
-    try {
-      return keystrokeAfterTheQuiet();
-    } catch (const Resumed&) {
-      // What was read of a key before the stop is gone, and the question,
-      // shown anew, has its quiet moment again.
-      decoder_.dropTheKey();
-      quiet_ = true;
-    }
-  }
-}
-
-Key KeyReader::keystrokeAfterTheQuiet() {
   if (quiet_ && moreWithin(kQuietMs)) {
     // Meant for what went before: refused now, and the moment starts again
     // after it.
     const Key key = readKeystroke();
-    return key.kind == Key::Kind::kEnd ? key : Key::sequence();
+    return key.kind == Key::Kind::kEnd || key.kind == Key::Kind::kResumed ? key : Key::sequence();
   }
   quiet_ = false;
   return readKeystroke();
 }
 
 bool KeyReader::moreWithin(int waitMs) {
-  const int b = arrivedWithin(waitMs);
-  if (b == ByteSource::kTimedOut) decoder_.pausedBetweenKeys();
-  return b != ByteSource::kTimedOut && b != ByteSource::kEnd;
+  const int e = arrivedWithin(waitMs);
+  if (e == KeyEvent::kPause) decoder_.pausedBetweenKeys();
+  return e != KeyEvent::kPause && e != KeyEvent::kEnd;
 }
 
 Key KeyReader::readKeystroke() {
   const Key key = next();
-  if (!fromTerminal() || key.kind == Key::Kind::kEnd) return key;
+  if (!fromTerminal() || key.kind == Key::Kind::kEnd || key.kind == Key::Kind::kResumed) return key;
   if (!moreWithin(kAloneMs)) return key;
   // More came with it or right after it: everything up to a pause of
   // kAloneMs is one refused keystroke, read key by key so that a sequence in
-  // it is read whole.
+  // it is read whole. A stop on the way drops it whole.
   for (std::size_t keys = 0; keys < KeyDecoder::kLongestKey; ++keys) {
-    if (next().kind == Key::Kind::kEnd) break;
+    const Key more = next();
+    if (more.kind == Key::Kind::kResumed) return more;
+    if (more.kind == Key::Kind::kEnd) break;
     if (!moreWithin(kAloneMs)) break;
   }
   return Key::sequence();

@@ -43,7 +43,9 @@ class KeyReader {
   // The next keystroke. From a script, the next key. On a terminal, a key
   // that stands alone (kAloneMs), or one refused key for a run of keys with
   // no pause of kAloneMs between them, and for a keystroke within a
-  // question's quiet moment.
+  // question's quiet moment; or Key::resumed() when the run came back from
+  // a stop, which drops the keystroke being read: the question is then to
+  // be shown again, and questionShownAgain called.
   Key nextKeystroke();
   bool fromTerminal() const { return decoder_.fromTerminal(); }
   // See ByteSource; on a terminal, the keys not yet read are forgotten too.
@@ -53,18 +55,18 @@ class KeyReader {
       quiet_ = fromTerminal();
     }
   }
+  // After Key::resumed(), the question is on the screen again: the keys not
+  // yet read are forgotten, and it has its quiet moment again.
+  void questionShownAgain();
   void endQuestion() { source_.endQuestion(); }
 
  private:
-  // Thrown by read when the run came back from a stop: the keystroke being
-  // read is dropped whole.
-  struct Resumed {};
-  // A byte from the source, kTimedOut or kEnd.
+  // The source's next event (a byte, kPause, kEnd or kResumed); a source
+  // that cannot be read ends the run.
   int read(int waitMs);
-  // The byte that arrives within waitMs, left for the decoder (or kTimedOut,
-  // or kEnd).
+  // The event that arrives within waitMs, pushed for the decoder, or the
+  // one pushed and not decoded yet.
   int arrivedWithin(int waitMs);
-  Key keystrokeAfterTheQuiet();
   // One keystroke, as nextKeystroke reads it past the quiet moment.
   Key readKeystroke();
   // Whether another byte comes within waitMs; a pause tells the decoder so.

@@ -33,8 +33,7 @@ class SystemHost : public gx::ProgramHost {
   gx::KeyReader& keys(bool leaveTheTerminalAlone) override {
     if (!leaveTheTerminalAlone) terminal_.emplace(gx::kStandardInput);
     const bool fromTerminal = terminal_ && terminal_->isTerminal();
-    bytes_ = gx::openKeySource(gx::kStandardInput, fromTerminal,
-                               [this] { console_.showLineAgain(gx::TerminalSession::screenFd()); });
+    bytes_ = gx::openKeySource(gx::kStandardInput, fromTerminal);
     // On a UTF-8 terminal one character typed is one key, however many bytes.
     const gx::KeyInput input = !fromTerminal          ? gx::KeyInput::kScript
                                : gx::localeIsUtf8() ? gx::KeyInput::kUtf8Terminal

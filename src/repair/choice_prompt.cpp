@@ -29,6 +29,13 @@ char readChoice(std::string_view allowed, KeyReader& keys, Console& console) {
   int refusedInARow = 0;
   for (;;) {
     const Key key = keys.nextKeystroke();
+    if (key.kind == Key::Kind::kResumed) {
+      // Back from a stop (Ctrl-Z, fg): the question is shown anew, and only
+      // a key typed after it answers it.
+      console.showLineAgain();
+      keys.questionShownAgain();
+      continue;
+    }
     if (key.kind == Key::Kind::kEnd) {
       throw RunFailure("the input ended while a question waited for its answer; stopped here");
     }

@@ -11,8 +11,8 @@ constexpr int kCsi8 = 0x9B;
 constexpr int kSs38 = 0x8F;
 constexpr int kSt8 = 0x9C;
 // A byte read in a key that has run to its most bytes: a pause that takes
-// nothing from what was pushed.
-constexpr int kPastTheLimit = -3;
+// nothing from what was pushed (never an event of a byte source).
+constexpr int kPastTheLimit = -16;
 bool isParameter(int b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediate(int b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinal(int b) { return b >= 0x40 && b <= 0x7E; }
@@ -35,9 +35,16 @@ KeyDecoder::Wait KeyDecoder::waitOf(State state) {
     case State::kPaste:
     case State::kString:
       return Wait::kString;
-    default:
-      return Wait::kSequence;
+    case State::kCsi:
+    case State::kCsiBracket:
+    case State::kCsiBody:
+    case State::kSs3:
+    case State::kMouse:
+    case State::kStringEsc:
+    case State::kCharacter:
+      break;
   }
+  return Wait::kSequence;
 }
 
 void KeyDecoder::dropTheKey() {
@@ -78,7 +85,7 @@ void KeyDecoder::beginCharacter(int lead) {
 }
 
 void KeyDecoder::take(int e) {
-  if (e >= 0 || e == kPause) events_.pop_front();
+  if (e >= 0 || e == KeyEvent::kPause) events_.pop_front();
 }
 
 bool KeyDecoder::leftOpen(Open open) {
@@ -87,29 +94,37 @@ bool KeyDecoder::leftOpen(Open open) {
   return true;
 }
 
+void KeyDecoder::beginKey() {
+  keyBytes_ = 0;
+  keyLimit_ = open_ != Open::kNone ? kOpenKeyPart : kLongestKey;
+  const Open open = open_;
+  open_ = Open::kNone;
+  switch (open) {
+    case Open::kCsi:
+      parameters_.clear();
+      intermediates_ = true;
+      go(State::kCsiBody);
+      break;
+    case Open::kPaste:
+      go(State::kPaste);
+      break;
+    case Open::kString:
+      go(State::kString);
+      break;
+    case Open::kNone:
+      go(State::kFirst);
+      break;
+  }
+}
+
 KeyDecoder::Step KeyDecoder::step() {
+  if (resumed_) {
+    resumed_ = false;
+    return {Key::resumed(), Wait::kForever};
+  }
   while (!done_) {
     if (state_ == State::kBegin) {
-      keyBytes_ = 0;
-      keyLimit_ = open_ != Open::kNone ? kOpenKeyPart : kLongestKey;
-      const Open open = open_;
-      open_ = Open::kNone;
-      switch (open) {
-        case Open::kCsi:
-          parameters_.clear();
-          intermediates_ = true;
-          go(State::kCsiBody);
-          break;
-        case Open::kPaste:
-          go(State::kPaste);
-          break;
-        case Open::kString:
-          go(State::kString);
-          break;
-        case Open::kNone:
-          go(State::kFirst);
-          break;
-      }
+      beginKey();
       continue;
     }
     const bool counted = state_ != State::kFirst && state_ != State::kEscape && state_ != State::kEscEsc &&
@@ -124,76 +139,16 @@ KeyDecoder::Step KeyDecoder::step() {
       case State::kBegin:
         break;
       case State::kFirst:
-        if (e == kEnd) {
-          finish(Key::end());
-          break;
-        }
-        take(e);
-        if (e == kPause) break;
-        if (cutOff_ && isFinal(e)) {
-          // The final byte of a sequence that a pause cut off, come late:
-          // the end of that sequence, never an answer.
-          cutOff_ = false;
-          finish();
-          break;
-        }
-        cutOff_ = false;
-        if (e == kEsc) {
-          go(State::kEscape);
-        } else if (terminal() && e == kCsi8) {
-          // No character begins with a C1 byte, in UTF-8 or not: on a
-          // terminal they are the 8-bit forms that open what they open.
-          beginCsi();
-        } else if (terminal() && e == kSs38) {
-          go(State::kSs3);
-        } else if (terminal() && opensString8(e)) {
-          go(State::kString);
-        } else if (utf8() && isLead(e)) {
-          beginCharacter(e);
-        } else {
-          finish(Key::ofByte(static_cast<std::uint8_t>(e)));
-        }
+        firstByte(e);
         break;
       case State::kEscape:
-        take(e);
-        if (e < 0) {
-          finish(Key::ofByte(kEsc));
-        } else if (e == '[') {
-          beginCsi();
-        } else if (e == 'O') {
-          go(State::kSs3);
-        } else if (opensString(e)) {
-          go(State::kString);
-        } else if (e == kEsc) {
-          // Alt-Esc, or Alt with a key that sends a sequence of its own.
-          go(State::kEscEsc);
-        } else if (utf8() && isLead(e)) {
-          beginCharacter(e);  // Alt with a character beyond ASCII
-        } else {
-          finish();  // ESC and any other byte is an Alt combination
-        }
+        afterEscape(e);
         break;
       case State::kEscEsc:
-        if (e == '[' || e == 'O' || e < 0) take(e);
-        if (e == '[') {
-          beginCsi();
-        } else if (e == 'O') {
-          go(State::kSs3);
-        } else {
-          finish();  // a byte of its own is the next key
-        }
+        afterEscEsc(e);
         break;
       case State::kCsi:
-        if (e == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
-          take(e);
-          go(State::kCsiBracket);
-        } else if (e == 'M') {
-          take(e);
-          mouseLeft_ = 3;
-          go(State::kMouse);
-        } else {
-          csiByte(e);
-        }
+        afterCsi(e);
         break;
       case State::kCsiBody:
         csiByte(e);
@@ -204,64 +159,19 @@ KeyDecoder::Step KeyDecoder::step() {
         finish();
         break;
       case State::kMouse:
-        // Its button, column and row, and any of them may look like an answer.
-        take(e);
-        if (e < 0) {
-          finish();
-        } else if (utf8() && isLead(e)) {
-          if (mouseLeft_ > 1) mouses_.push_back(mouseLeft_ - 1);
-          beginCharacter(e);
-        } else if (--mouseLeft_ == 0) {
-          finish();
-        }
+        mouseByte(e);
         break;
-      case State::kPaste: {
-        // Up to and with its end mark.
-        static constexpr std::string_view kEndMark = "\x1b[201~";
-        take(e);
-        if (e < 0) {
-          if (!leftOpen(Open::kPaste)) pasteMatched_ = 0;
-          finish();
-          break;
-        }
-        pasteMatched_ = e == static_cast<unsigned char>(kEndMark[pasteMatched_]) ? pasteMatched_ + 1 : e == kEsc ? 1 : 0;
-        if (pasteMatched_ == kEndMark.size()) {
-          pasteMatched_ = 0;
-          finish();
-        }
+      case State::kPaste:
+        pasteByte(e);
         break;
-      }
       case State::kString:
         stringByte(e);
         break;
       case State::kStringEsc:
-        if (e < 0 || e == '\\') {
-          take(e);
-        } else {
-          // A terminal drops a string that another sequence breaks into;
-          // that sequence is the next key.
-          events_.push_front(kEsc);
-        }
-        finish();
+        afterStringEsc(e);
         break;
       case State::kCharacter:
-        if (e >= 0 && !isContinuation(e)) {
-          finish();  // the next key's
-          break;
-        }
-        take(e);
-        if (e < 0) {
-          finish();
-        } else if (firstContinuation_ && lead_ == 0xC2 && e == kCsi8) {
-          beginCsi();
-        } else if (firstContinuation_ && lead_ == 0xC2 && e == kSs38) {
-          go(State::kSs3);
-        } else if (firstContinuation_ && lead_ == 0xC2 && opensString8(e)) {
-          go(State::kString);
-        } else {
-          firstContinuation_ = false;
-          if (--continuationsLeft_ == 0) finish();
-        }
+        continuationByte(e);
         break;
     }
   }
@@ -269,6 +179,142 @@ KeyDecoder::Step KeyDecoder::step() {
   done_.reset();
   state_ = State::kBegin;
   return {key, Wait::kForever};
+}
+
+void KeyDecoder::firstByte(int e) {
+  if (e == KeyEvent::kEnd) {
+    finish(Key::end());
+    return;
+  }
+  take(e);
+  if (e == KeyEvent::kPause) return;
+  if (cutOff_ && isFinal(e)) {
+    // The final byte of a sequence that a pause cut off, come late: the end
+    // of that sequence, never an answer.
+    cutOff_ = false;
+    finish();
+    return;
+  }
+  cutOff_ = false;
+  if (e == kEsc) {
+    go(State::kEscape);
+  } else if (terminal() && e == kCsi8) {
+    // No character begins with a C1 byte, in UTF-8 or not: on a terminal
+    // they are the 8-bit forms that open what they open.
+    beginCsi();
+  } else if (terminal() && e == kSs38) {
+    go(State::kSs3);
+  } else if (terminal() && opensString8(e)) {
+    go(State::kString);
+  } else if (utf8() && isLead(e)) {
+    beginCharacter(e);
+  } else {
+    finish(Key::ofByte(static_cast<std::uint8_t>(e)));
+  }
+}
+
+void KeyDecoder::afterEscape(int e) {
+  take(e);
+  if (e < 0) {
+    finish(Key::ofByte(kEsc));
+  } else if (e == '[') {
+    beginCsi();
+  } else if (e == 'O') {
+    go(State::kSs3);
+  } else if (opensString(e)) {
+    go(State::kString);
+  } else if (e == kEsc) {
+    // Alt-Esc, or Alt with a key that sends a sequence of its own.
+    go(State::kEscEsc);
+  } else if (utf8() && isLead(e)) {
+    beginCharacter(e);  // Alt with a character beyond ASCII
+  } else {
+    finish();  // ESC and any other byte is an Alt combination
+  }
+}
+
+void KeyDecoder::afterEscEsc(int e) {
+  if (e == '[' || e == 'O' || e < 0) take(e);
+  if (e == '[') {
+    beginCsi();
+  } else if (e == 'O') {
+    go(State::kSs3);
+  } else {
+    finish();  // a byte of its own is the next key
+  }
+}
+
+void KeyDecoder::afterCsi(int e) {
+  if (e == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
+    take(e);
+    go(State::kCsiBracket);
+  } else if (e == 'M') {
+    take(e);
+    mouseLeft_ = 3;
+    go(State::kMouse);
+  } else {
+    csiByte(e);
+  }
+}
+
+void KeyDecoder::mouseByte(int e) {
+  // Its button, column and row, and any of them may look like an answer.
+  take(e);
+  if (e < 0) {
+    finish();
+  } else if (utf8() && isLead(e)) {
+    if (mouseLeft_ > 1) mouses_.push_back(mouseLeft_ - 1);
+    beginCharacter(e);
+  } else if (--mouseLeft_ == 0) {
+    finish();
+  }
+}
+
+void KeyDecoder::pasteByte(int e) {
+  // Up to and with its end mark.
+  static constexpr std::string_view kEndMark = "\x1b[201~";
+  take(e);
+  if (e < 0) {
+    if (!leftOpen(Open::kPaste)) pasteMatched_ = 0;
+    finish();
+    return;
+  }
+  pasteMatched_ = e == static_cast<unsigned char>(kEndMark[pasteMatched_]) ? pasteMatched_ + 1 : e == kEsc ? 1 : 0;
+  if (pasteMatched_ == kEndMark.size()) {
+    pasteMatched_ = 0;
+    finish();
+  }
+}
+
+void KeyDecoder::afterStringEsc(int e) {
+  if (e < 0 || e == '\\') {
+    take(e);
+  } else {
+    // A terminal drops a string that another sequence breaks into; that
+    // sequence is the next key.
+    events_.push_front(kEsc);
+  }
+  finish();
+}
+
+void KeyDecoder::continuationByte(int e) {
+  if (e >= 0 && !isContinuation(e)) {
+    finish();  // the next key's
+    return;
+  }
+  take(e);
+  if (e < 0) {
+    finish();
+  } else if (firstContinuation_ && lead_ == 0xC2 && e == kCsi8) {
+    beginCsi();
+  } else if (firstContinuation_ && lead_ == 0xC2 && e == kSs38) {
+    go(State::kSs3);
+  } else if (firstContinuation_ && lead_ == 0xC2 && opensString8(e)) {
+    go(State::kString);
+  } else {
+    firstContinuation_ = false;
+    if (--continuationsLeft_ == 0) finish();
+  }
 }
 
 void KeyDecoder::csiByte(int d) {
@@ -284,7 +330,7 @@ void KeyDecoder::csiByte(int d) {
     // Cut off by a pause or by the end of the input; or still going at its
     // longest, when the rest of it is the next key.
     take(d);
-    if (!leftOpen(Open::kCsi) && d == kPause) cutOff_ = true;
+    if (!leftOpen(Open::kCsi) && d == KeyEvent::kPause) cutOff_ = true;
     finish();
     return;
   }

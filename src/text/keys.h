@@ -15,6 +15,7 @@ struct Key {
     kByte,      // an ordinary key: one byte
     kSequence,  // an escape sequence (arrow, function key, paste, reply ...): never an answer
     kEnd,       // the input has ended
+    kResumed,   // the run came back from a stop (Ctrl-Z, fg): the key being read answers nothing
   };
   Kind kind = Kind::kEnd;
   std::uint8_t byte = 0;  // for kByte
@@ -22,18 +23,30 @@ struct Key {
   static Key ofByte(std::uint8_t b) { return {Kind::kByte, b}; }
   static Key sequence() { return {Kind::kSequence, 0}; }
   static Key end() { return {Kind::kEnd, 0}; }
+  static Key resumed() { return {Kind::kResumed, 0}; }
+};
+
+// What a byte source gives, and a key decoder is given: a byte (0..255), or
+// one of these. One set, from the source to the decoder.
+struct KeyEvent {
+  static constexpr int kPause = -1;    // no byte came within the wait
+  static constexpr int kEnd = -2;      // the input ended (and stays ended)
+  static constexpr int kFailed = -3;   // the input cannot be read: the source says why
+  static constexpr int kResumed = -4;  // the run came back from a stop, and the question is to be shown anew
 };
 
 // Whether the keys come from a script (a pipe or a file) or from a terminal,
 // and that terminal's codeset.
 enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 
-// Turns bytes into keys, and does nothing else: bytes are pushed in, and each
-// step gives a key, or says that the bytes so far are part of a key and how
-// long the one who reads them should wait for the rest, or that no key has
-// begun. It neither reads nor waits; the one who pushes the bytes does both,
-// and pushes kPause when a wait ran out with nothing, kEnd when the input
-// ended (which stays: every key after it is the end).
+// Turns bytes into keys, and does nothing else: events are pushed in, and
+// each step gives a key, or says that the bytes so far are part of a key and
+// how long the one who reads them should wait for the rest, or that no key
+// has begun. It neither reads nor waits; the one who pushes the events does
+// both, and pushes KeyEvent::kPause when a wait ran out with nothing, kEnd
+// when the input ended (which stays: every key after it is the end), and
+// kResumed when the run came back from a stop (the key being read is
+// dropped whole, and the next step gives Key::resumed()).
 //
 // Whatever a key sends that is not one plain byte is one key, never an
 // answer:
@@ -63,8 +76,6 @@ enum class KeyInput { kScript, kTerminal, kUtf8Terminal };
 // bytes of it, until it ends: endless input is a run of refused keys.
 class KeyDecoder {
  public:
-  static constexpr int kPause = -1;
-  static constexpr int kEnd = -2;
   static constexpr std::size_t kLongestKey = 64 * 1024;
   static constexpr std::size_t kOpenKeyPart = 64;
   // How long the bytes so far call for the rest to be waited for.
@@ -80,12 +91,22 @@ class KeyDecoder {
   };
 
   explicit KeyDecoder(KeyInput input = KeyInput::kScript) : input_(input) {}
-  // A byte (0..255), kPause or kEnd.
-  void push(int event) { events_.push_back(event); }
+  // A byte (0..255), KeyEvent::kPause, kEnd or kResumed.
+  void push(int event) {
+    if (event == KeyEvent::kResumed) {
+      dropTheKey();
+      resumed_ = true;
+      return;
+    }
+    events_.push_back(event);
+  }
   Step step();
-  // What has been pushed and not yet decoded, first: a byte, kEnd, or kPause
-  // when there is nothing.
-  int pending() const { return events_.empty() ? kPause : events_.front(); }
+  // What has been pushed and not yet decoded, first: kResumed, a byte,
+  // kEnd, or kPause when there is nothing.
+  int pending() const {
+    if (resumed_) return KeyEvent::kResumed;
+    return events_.empty() ? KeyEvent::kPause : events_.front();
+  }
   // A question has been shown: the bytes pushed before it are forgotten, and
   // a late end of a cut-off sequence is no longer looked for.
   void forget() {
@@ -123,6 +144,17 @@ class KeyDecoder {
   static Wait waitOf(State state);
   // Where the bytes that come next are read: a state, or the key is whole.
   void go(State state) { state_ = state; }
+  // A new key: its limit set, or the rest of an open one resumed.
+  void beginKey();
+  // Event e in each state: consumed, or left as the next key's.
+  void firstByte(int e);
+  void afterEscape(int e);
+  void afterEscEsc(int e);
+  void afterCsi(int e);
+  void mouseByte(int e);
+  void pasteByte(int e);
+  void afterStringEsc(int e);
+  void continuationByte(int e);
   void finish() { finish(Key::sequence()); }
   void finish(Key key);
   // Takes event e, just looked at, from those pushed, unless it is the end,
@@ -145,6 +177,7 @@ class KeyDecoder {
   std::optional<Key> done_;
   Open open_ = Open::kNone;
   bool cutOff_ = false;  // the last key was a CSI that a pause cut off before its final byte
+  bool resumed_ = false;  // the next step says the run came back from a stop
   std::size_t keyBytes_ = 0;  // of the key being read
   std::size_t keyLimit_ = kLongestKey;  // its most: less for the rest of a key left open
   std::string parameters_;  // of a CSI, only as long as it may be a paste's 200

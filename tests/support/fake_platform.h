@@ -42,11 +42,11 @@ class ScriptedBytes : public ByteSource {
   explicit ScriptedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
   int next(int waitMs) override {
     if (hook) hook();
-    if (pos_ >= bytes_.size()) return kEnd;
+    if (pos_ >= bytes_.size()) return KeyEvent::kEnd;
     // Typed at a terminal, each byte is a keystroke that stands alone: none
     // comes within the moment that makes keys a run, but each comes in time
     // to belong to a sequence.
-    if (waitMs == KeyReader::kAloneMs) return kTimedOut;
+    if (waitMs == KeyReader::kAloneMs) return KeyEvent::kPause;
     return static_cast<unsigned char>(bytes_[pos_++]);
   }
   std::size_t used() const { return pos_; }

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,17 +21,16 @@ namespace {
 
 class FdByteSource : public ByteSource {
  public:
-  FdByteSource(int fd, bool isTerminal, std::function<void()> onResume)
-      : fd_(fd), isTerminal_(isTerminal), onResume_(std::move(onResume)) {}
+  FdByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
   std::string failure() const override { return failure_; }
   bool startQuestion() override;
+  bool questionShownAgain() override;
   void endQuestion() override;
 
  private:
-  // Calls onResume when the run came back from Ctrl-Z since last asked, and
-  // says whether it did.
-  bool resumed();
+  // Whether the run came back from Ctrl-Z since last asked.
+  bool resumed() const { return isTerminal_ && TerminalSession::takeResumed(); }
   // Waits until what was written before is on the operator's screen, and
   // forgets the keys typed meanwhile: until it has left this machine, then,
   // on a terminal that answers, until the terminal's reply to a cursor query
@@ -44,29 +42,19 @@ class FdByteSource : public ByteSource {
 
   int fd_;
   bool isTerminal_;
-  std::function<void()> onResume_;
   std::string failure_;  // after kFailed
   bool asking_ = true;   // the terminal is asked where its cursor is, until it once does not answer
 };
 
 
-bool FdByteSource::resumed() {
-  if (!TerminalSession::takeResumed()) return false;
-  if (onResume_) onResume_();
-  // The question is shown anew after fg: what was typed before it is typed
-  // ahead again.
-  if (isTerminal_) waitUntilShown();
-  return true;
-}
-
 int FdByteSource::failed(std::string what) {
   failure_ = std::move(what);
-  return kFailed;
+  return KeyEvent::kFailed;
 }
 
 int FdByteSource::next(int waitMs) {
   // Stopped and back while no key was waited for.
-  if (isTerminal_ && resumed()) return kResumed;
+  if (resumed()) return KeyEvent::kResumed;
   for (;;) {
     if (isTerminal_) TerminalSession::beforeKey();
     if (isTerminal_ && waitMs >= 0) {
@@ -75,19 +63,19 @@ int FdByteSource::next(int waitMs) {
       if (ready < 0) {
         if (errno == EINTR) {
           // Back from a stop: the key being read, if any, answers nothing.
-          if (resumed()) return kResumed;
+          if (resumed()) return KeyEvent::kResumed;
           continue;
         }
         return failed(std::string("cannot read the keyboard: ") + std::strerror(errno));
       }
-      if (ready == 0) return kTimedOut;
+      if (ready == 0) return KeyEvent::kPause;
     }
     unsigned char byte = 0;
     ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return byte;
-    if (n == 0) return kEnd;
+    if (n == 0) return KeyEvent::kEnd;
     if (errno == EINTR) {
-      if (resumed()) return kResumed;
+      if (resumed()) return KeyEvent::kResumed;
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -95,7 +83,7 @@ int FdByteSource::next(int waitMs) {
       ::poll(&poller, 1, -1);
       continue;
     }
-    if (errno == EIO) return kEnd;  // the terminal has gone away
+    if (errno == EIO) return KeyEvent::kEnd;  // the terminal has gone away
     return failed(std::string("cannot read standard input: ") + std::strerror(errno));
   }
 }
@@ -109,22 +97,25 @@ bool FdByteSource::startQuestion() {
   return true;
 }
 
+bool FdByteSource::questionShownAgain() {
+  if (!isTerminal_) return false;
+  // What was typed before it is typed ahead again.
+  waitUntilShown();
+  return true;
+}
+
 void FdByteSource::waitUntilShown() {
-  for (;;) {
-    forgetWhatCameBeforeTheScreen();
-    if (asking_ && TerminalSession::askCursorPosition() &&
-        TerminalSession::awaitReply() == TerminalSession::Reply::kNone) {
-      // No reply within the bound: this terminal does not answer, and from
-      // now on the quiet moment counts from the question's leaving, as for
-      // a terminal that is not asked.
-      asking_ = false;
-      TerminalSession::noReplyComing();
-    }
-    // Stopped meanwhile (Ctrl-Z) and back: the question is shown again, and
-    // waited for anew.
-    if (!TerminalSession::takeResumed()) return;
-    if (onResume_) onResume_();
+  forgetWhatCameBeforeTheScreen();
+  if (asking_ && TerminalSession::askCursorPosition() &&
+      TerminalSession::awaitReply() == TerminalSession::Reply::kNone) {
+    // No reply within the bound: this terminal does not answer, and from
+    // now on the quiet moment counts from the question's leaving, as for a
+    // terminal that is not asked.
+    asking_ = false;
+    TerminalSession::noReplyComing();
   }
+  // Stopped meanwhile (Ctrl-Z) and back: the next read says so, and the
+  // question is shown again and waited for anew.
 }
 
 void FdByteSource::forgetWhatCameBeforeTheScreen() {
@@ -147,8 +138,8 @@ void FdByteSource::endQuestion() {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal, std::function<void()> onResume) {
-  return std::make_unique<FdByteSource>(fd, isTerminal, std::move(onResume));
+std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal) {
+  return std::make_unique<FdByteSource>(fd, isTerminal);
 }
 
 }  // namespace gx

@@ -1,6 +1,5 @@
 #include "platform/key_source.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,10 +13,11 @@ namespace gx {
 
 namespace {
 
-class FdByteSource : public ByteSource {
+// The keys of a console, as bytes made of its key events; from a pipe or a
+// file, the bytes as read.
+class ConsoleByteSource : public ByteSource {
  public:
-  FdByteSource(int fd, bool isTerminal, std::function<void()> onResume)
-      : fd_(fd), isTerminal_(isTerminal), onResume_(std::move(onResume)) {}
+  ConsoleByteSource(int fd, bool isTerminal) : fd_(fd), isTerminal_(isTerminal) {}
   int next(int waitMs) override;
   std::string failure() const override { return failure_; }
   bool startQuestion() override;
@@ -36,16 +36,15 @@ class FdByteSource : public ByteSource {
 
   int fd_;
   bool isTerminal_;
-  std::function<void()> onResume_;
   std::string failure_;  // after kFailed
 };
 
 
 using windows::handleOf;
 
-void FdByteSource::endQuestion() {}
+void ConsoleByteSource::endQuestion() {}
 
-bool FdByteSource::startQuestion() {
+bool ConsoleByteSource::startQuestion() {
   // A console writes what it is given before the write returns. The events
   // that came before are read and forgotten (not flushed, so that a key
   // going up is seen and a key still down is known as pressed before).
@@ -60,7 +59,7 @@ bool FdByteSource::startQuestion() {
   return true;
 }
 
-bool FdByteSource::readEvents(std::vector<ConsoleKeyEvent>& events) {
+bool ConsoleByteSource::readEvents(std::vector<ConsoleKeyEvent>& events) {
   HANDLE h = handleOf(fd_);
   do {
     INPUT_RECORD records[128]{};
@@ -84,12 +83,12 @@ bool FdByteSource::readEvents(std::vector<ConsoleKeyEvent>& events) {
   return true;
 }
 
-int FdByteSource::failed(std::string what) {
+int ConsoleByteSource::failed(std::string what) {
   failure_ = std::move(what);
-  return kFailed;
+  return KeyEvent::kFailed;
 }
 
-int FdByteSource::next(int waitMs) {
+int ConsoleByteSource::next(int waitMs) {
   HANDLE h = handleOf(fd_);
   if (!isTerminal_) {
     // A pipe or a file: one byte at a time, waiting as long as it takes.
@@ -97,21 +96,21 @@ int FdByteSource::next(int waitMs) {
     DWORD n = 0;
     if (!::ReadFile(h, &byte, 1, &n, nullptr)) {
       const DWORD code = ::GetLastError();
-      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return kEnd;
+      if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return KeyEvent::kEnd;
       return failed("cannot read standard input: " + fileErrorText(windows::fromWindows(code)));
     }
-    return n == 1 ? byte : kEnd;
+    return n == 1 ? byte : KeyEvent::kEnd;
   }
   // A console: its key events, turned into the bytes a terminal would send.
   while (pending_.empty()) {
     const DWORD waited = ::WaitForSingleObject(h, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
-    if (waited == WAIT_TIMEOUT) return kTimedOut;
+    if (waited == WAIT_TIMEOUT) return KeyEvent::kPause;
     if (waited != WAIT_OBJECT_0) {
       return failed("cannot read the keyboard: " + fileErrorText(windows::fromWindows(::GetLastError())));
     }
     // Every event that has arrived, in one go: a paste arrives whole.
     std::vector<ConsoleKeyEvent> events;
-    if (!readEvents(events)) return kFailed;
+    if (!readEvents(events)) return KeyEvent::kFailed;
     pending_ += presses_.bytesOf(events);
   }
   const int byte = static_cast<unsigned char>(pending_.front());
@@ -121,8 +120,8 @@ int FdByteSource::next(int waitMs) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal, std::function<void()> onResume) {
-  return std::make_unique<FdByteSource>(fd, isTerminal, std::move(onResume));
+std::unique_ptr<ByteSource> openKeySource(int fd, bool isTerminal) {
+  return std::make_unique<ConsoleByteSource>(fd, isTerminal);
 }
 
 }  // namespace gx
