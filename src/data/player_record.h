@@ -4,6 +4,9 @@
 
 namespace gx {
 
+// The length of a player record in GXUSER.DAT. (Tools read it here too.)
+inline constexpr std::size_t kPlayerRecordLength = 1426;
+
 // The fields of a player of GXUSER.DAT (1426 bytes), over the bytes that
 // Bytes holds or views. Only five fields mean anything here; the rest is
 // carried.
@@ -34,13 +37,13 @@ class PlayerFields : public Bytes {
 };
 
 // A player record of its own.
-class PlayerRecord : public PlayerFields<RecordBytes<1426>> {
+class PlayerRecord : public PlayerFields<RecordBytes<kPlayerRecordLength>> {
  public:
   using PlayerFields::PlayerFields;
   void setShipNumber(std::uint16_t number) { setU16(kShipNumber, number); }
 };
 
 // A player where he lies, in a block read ahead.
-using PlayerView = PlayerFields<RecordView<1426>>;
+using PlayerView = PlayerFields<RecordView<kPlayerRecordLength>>;
 
 }  // namespace gx

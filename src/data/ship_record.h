@@ -6,6 +6,9 @@
 
 namespace gx {
 
+// The length of a ship record in GXSHIP.DAT. (Tools read it here too.)
+inline constexpr std::size_t kShipRecordLength = 156;
+
 // The fields of a ship of GXSHIP.DAT (156 bytes), over the bytes that Bytes
 // holds (a record of its own) or views (a record where it lies).
 template <typename Bytes>
@@ -52,7 +55,7 @@ class ShipFields : public Bytes {
 };
 
 // A ship record of its own.
-class ShipRecord : public ShipFields<RecordBytes<156>> {
+class ShipRecord : public ShipFields<RecordBytes<kShipRecordLength>> {
  public:
   using ShipFields::ShipFields;
 
@@ -77,6 +80,6 @@ class ShipRecord : public ShipFields<RecordBytes<156>> {
 };
 
 // A ship where it lies, in a block read ahead.
-using ShipView = ShipFields<RecordView<156>>;
+using ShipView = ShipFields<RecordView<kShipRecordLength>>;
 
 }  // namespace gx

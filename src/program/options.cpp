@@ -20,17 +20,30 @@ namespace {
 
 enum class Option { kCheck, kDirectory, kHelp, kVersion, kUndoFile, kUndo, kForce };
 
-struct LongOption {
+// Every option, once, in the order the help shows them: its letter (or
+// none), its long name, its argument's name in the help (none: it takes
+// none), and what it does, in the help's words: a line each, "{folder}" the
+// system's word for a directory.
+struct OptionRow {
+  char letter;
   std::string_view name;
-  bool takesArgument;
+  std::string_view argument;
   Option option;
+  std::string_view help;
 };
 
-constexpr LongOption kLongOptions[] = {
-    {"check", false, Option::kCheck},     {"directory", true, Option::kDirectory},
-    {"help", false, Option::kHelp},       {"version", false, Option::kVersion},
-    {"undo-file", true, Option::kUndoFile}, {"undo", true, Option::kUndo},
-    {"force", false, Option::kForce},
+constexpr OptionRow kOptionTable[] = {
+    {'n', "check", "", Option::kCheck, "only report: open the files read-only and answer every\nquestion N"},
+    {'C', "directory", "DIR", Option::kDirectory,
+     "work on the data files in DIR instead of the current\n{folder}"},
+    {0, "undo-file", "FILE", Option::kUndoFile,
+     "keep a journal in FILE (which must not exist yet) of\nevery record the run writes, to put back with --undo"},
+    {0, "undo", "FILE", Option::kUndo,
+     "put back every record that the journal FILE recorded,\nnewest first; with -n only show what would be put back"},
+    {0, "force", "", Option::kForce,
+     "with --undo: put back the bytes the run changed even in\nrecords where the game changed them since the run"},
+    {'h', "help", "", Option::kHelp, "show this help and exit"},
+    {0, "version", "", Option::kVersion, "show the version and exit"},
 };
 
 Options usageError(std::string error) {
@@ -100,9 +113,9 @@ Options parseOptions(int argc, char** argv) {
       const std::size_t equals = arg.find('=');
       const std::string_view name = arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
       const std::string typed = "--" + shown(name);
-      const LongOption* found = nullptr;
-      std::vector<const LongOption*> candidates;
-      for (const LongOption& o : kLongOptions) {
+      const OptionRow* found = nullptr;
+      std::vector<const OptionRow*> candidates;
+      for (const OptionRow& o : kOptionTable) {
         if (o.name == name) {
           found = &o;
           break;
@@ -112,13 +125,13 @@ Options parseOptions(int argc, char** argv) {
       if (found == nullptr && candidates.size() == 1) found = candidates[0];
       if (found == nullptr && candidates.size() > 1) {
         std::string error = "option '" + typed + "' is ambiguous; possibilities:";
-        for (const LongOption* o : candidates) error += " '--" + std::string(o->name) + "'";
+        for (const OptionRow* o : candidates) error += " '--" + std::string(o->name) + "'";
         return usageError(error);
       }
       if (found == nullptr) return usageError("unrecognized option '" + typed + "'");
       const std::string full = "--" + std::string(found->name);
       std::string value;
-      if (found->takesArgument) {
+      if (!found->argument.empty()) {
         if (equals != std::string_view::npos) {
           value = std::string(arg.substr(equals + 1));
         } else if (i + 1 < argc) {
@@ -135,22 +148,26 @@ Options parseOptions(int argc, char** argv) {
     if (arg.size() > 1 && arg[0] == '-') {
       for (std::size_t k = 1; k < arg.size(); ++k) {
         const char c = arg[k];
-        if (c == 'n' || c == 'h') {
-          if (auto error = take(c == 'n' ? Option::kCheck : Option::kHelp, "")) return *error;
-        } else if (c == 'C') {
-          std::string value;
-          if (k + 1 < arg.size()) {
-            value = std::string(arg.substr(k + 1));
-          } else if (i + 1 < argc) {
-            value = argv[++i];
-          } else {
-            return usageError("option requires an argument -- 'C'");
-          }
-          if (auto error = take(Option::kDirectory, value)) return *error;
-          break;
-        } else {
-          return usageError("invalid option -- '" + shown(std::string_view(&arg[k], 1)) + "'");
+        const OptionRow* found = nullptr;
+        for (const OptionRow& o : kOptionTable) {
+          if (o.letter != 0 && o.letter == c) found = &o;
         }
+        if (found == nullptr) return usageError("invalid option -- '" + shown(std::string_view(&arg[k], 1)) + "'");
+        if (found->argument.empty()) {
+          if (auto error = take(found->option, "")) return *error;
+          continue;
+        }
+        // The rest of the word is its argument, or else the next word.
+        std::string value;
+        if (k + 1 < arg.size()) {
+          value = std::string(arg.substr(k + 1));
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          return usageError(std::string("option requires an argument -- '") + c + "'");
+        }
+        if (auto error = take(found->option, value)) return *error;
+        break;
       }
       continue;
     }
@@ -191,29 +208,27 @@ UndoSettings undoSettingsOf(const Options& options) { return {options.checkOnly,
 
 std::string helpText() {
   const std::string folder = folderWord();
-  // "  -h, --help, /?       show ...", its words in one column.
-  std::string helpLine = std::string("  -h, --help") + (helpWord() != nullptr ? std::string(", ") + helpWord() : "");
-  helpLine += std::string(helpLine.size() < 23 ? 23 - helpLine.size() : 1, ' ') + "show this help and exit\n";
+  // Each option's forms, then what it does from column 23 on, its further
+  // lines from column 25.
+  std::string options;
+  for (const OptionRow& o : kOptionTable) {
+    std::string forms = o.letter != 0 ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
+    forms += "--" + std::string(o.name);
+    if (!o.argument.empty()) forms += " " + std::string(o.argument);
+    if (o.option == Option::kHelp && helpWord() != nullptr) forms += std::string(", ") + helpWord();
+    forms += std::string(forms.size() < 23 ? 23 - forms.size() : 1, ' ');
+    std::string help(o.help);
+    if (const std::size_t at = help.find("{folder}"); at != std::string::npos) help.replace(at, 8, folder);
+    for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += 26) help.insert(at + 1, 25, ' ');
+    options += forms + help + "\n";
+  }
   return "Usage: gxshpfix [OPTION]...\n"
          "Find and repair the GX4004 ships whose records disagree with the players'\n"
          "records, in the game's data files GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT.\n"
          "\n"
          "Every problem is reported; each repair is made only after its key is pressed.\n"
-         "\n"
-         "  -n, --check          only report: open the files read-only and answer every\n"
-         "                         question N\n"
-         "  -C, --directory DIR  work on the data files in DIR instead of the current\n"
-         "                         " +
-         folder +
-         "\n"
-         "      --undo-file FILE keep a journal in FILE (which must not exist yet) of\n"
-         "                         every record the run writes, to put back with --undo\n"
-         "      --undo FILE      put back every record that the journal FILE recorded,\n"
-         "                         newest first; with -n only show what would be put back\n"
-         "      --force          with --undo: put back the bytes the run changed even in\n"
-         "                         records where the game changed them since the run\n" +
-         helpLine +
-         "      --version        show the version and exit\n"
+         "\n" +
+         options +
          "\n"
          "Exit status: 0 done (in a check, no problem found), 1 the " +
          folder +

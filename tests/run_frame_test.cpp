@@ -37,9 +37,9 @@ class LoggingDirectory : public DirectoryWrapper {
   std::string log;
 };
 
-class SkeletonTest : public RunTest {};
+class RunFrameTest : public RunTest {};
 
-TEST_F(SkeletonTest, ThreeEmptyFilesFindNoProblems) {
+TEST_F(RunFrameTest, ThreeEmptyFilesFindNoProblems) {
   RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, transcript(kNoProblems));
@@ -47,7 +47,7 @@ TEST_F(SkeletonTest, ThreeEmptyFilesFindNoProblems) {
   expectFilesUnchanged();
 }
 
-TEST_F(SkeletonTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
+TEST_F(RunFrameTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
   files.put("GXCORP.DAT", {});
   LoggingDirectory logging(files);
   RunResult result = runInProcess(logging, {});
@@ -59,7 +59,7 @@ TEST_F(SkeletonTest, TheCheckStopsAtTheFirstMissingFileAndOpensNothing) {
   EXPECT_FALSE(files.exists("GXUSER.DAT"));
 }
 
-TEST_F(SkeletonTest, SmallFilesVisitNothing) {
+TEST_F(RunFrameTest, SmallFilesVisitNothing) {
   // A ship file shorter than one record, and a player file of record 1 and a
   // partial second: no ship and no player is visited.
   game.shipRecords(0).playerRecords(1);
@@ -77,7 +77,7 @@ TEST_F(SkeletonTest, SmallFilesVisitNothing) {
   expectFilesUnchanged();
 }
 
-TEST_F(SkeletonTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
+TEST_F(RunFrameTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
   struct Case {
     const char* file;
     std::uint64_t length;
@@ -102,7 +102,7 @@ TEST_F(SkeletonTest, CountsBeyondSixteenBitsStopBeforeTheScans) {
   }
 }
 
-TEST_F(SkeletonTest, FilesOfTheLargestCountsAreVisitedWhole) {
+TEST_F(RunFrameTest, FilesOfTheLargestCountsAreVisitedWhole) {
   // 32767 ship records and 32768 player records, all empty: the last ship
   // number is 32767, read from past the end.
   game.shipRecords(1).playerRecords(1);
@@ -113,7 +113,7 @@ TEST_F(SkeletonTest, FilesOfTheLargestCountsAreVisitedWhole) {
   EXPECT_EQ(result.out, transcript(kNoProblems));
 }
 
-TEST_F(SkeletonTest, AShipFileGrownToTheLastNumberIsStillVisitedWhole) {
+TEST_F(RunFrameTest, AShipFileGrownToTheLastNumberIsStillVisitedWhole) {
   // 32767 records, all in use but for the number past the end: the new ship
   // is appended as ship 32767 and the file holds 32768 records, every one of
   // them a ship number. The next run takes it whole, with nothing free.
