@@ -110,12 +110,10 @@ class DataFile {
   // The file's length and number n's record as they are now, for a write's
   // judgement; no fault, or why they could not be read.
   FileFault lookNow(std::int32_t n, std::uint64_t* length, std::span<std::uint8_t> record);
-  // Reads number n as readRecord does, from a block read ahead, for reads on
-  // which nothing is decided (the scans, the search's judgement and report
-  // of a ship): records read one after another come from one read of the
-  // file, in a window that starts at one record and doubles with each block
-  // read on from the last, up to the limit. A read elsewhere starts small
-  // again. Its bytes may be as old as the block.
+  // Reads number n as readRecord does, from the block read ahead
+  // (ReadAheadBlock), for reads on which nothing is decided: the scans, the
+  // search's judgement and report of a ship. Its bytes may be as old as the
+  // block.
   void readAhead(std::int32_t n, std::span<std::uint8_t> buffer);
   // Number n as readAhead reads it, where it lies in the block, without a
   // copy: good until the next read of this file. View is the record's view

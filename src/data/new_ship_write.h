@@ -97,8 +97,8 @@ class NewShipWrite {
   // held when read back.
   std::uint16_t movedAwayTo() const { return movedAwayTo_; }
   // The number of the ship written that is not taken back yet, or 0.
-  std::int32_t shipWritten() const { return written_; }
-  // REQUIRES: shipWritten() is not 0, and the player is not aboard it.
+  std::int32_t shipNumberWritten() const { return written_; }
+  // REQUIRES: shipNumberWritten() is not 0, and the player is not aboard it.
   // Takes the ship back, when every byte of it is still the run's, through
   // the same write.
   Outcome<ShipTakenBack> takeBackShip();

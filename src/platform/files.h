@@ -25,8 +25,6 @@ std::string fileErrorText(int error);
 // Whether two names are the same but for ASCII case.
 bool sameButForCase(const std::string& a, const std::string& b);
 
-// What makes a file the same file whatever its name: on POSIX its device
-// and inode.
 // What tells one file from another: its device and its number there, and
 // its birth (creation) time where the system keeps one, which a copy or a
 // restore from a backup does not keep and a new file given an old number

@@ -41,7 +41,7 @@ enum class Aboard : std::uint8_t {
 NewShipMade failed(NewShipWrite& write, NewShipMade made, WriteFailure failure, Aboard aboard) {
   made.kind = NewShipMade::Kind::kFailed;
   made.failure = std::move(failure);
-  const std::int32_t n = write.shipWritten();
+  const std::int32_t n = write.shipNumberWritten();
   if (n == 0) {
     made.after = NewShipMade::After::kNoShip;
     return made;
