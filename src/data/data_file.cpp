@@ -105,7 +105,7 @@ int ReadAheadBlock::view(RandomFile& file, std::uint64_t offset, std::span<const
   }
   // Within the block, or past the end of the file where the block found it.
   const std::size_t at = offset >= start_ + filled_ ? filled_ : static_cast<std::size_t>(offset - start_);
-  *record = std::span<const std::uint8_t>(bytes_).subspan(at, recordLength_);
+  *record = std::span<const std::uint8_t>(bytes_.get() + at, recordLength_);
   return 0;
 }
 
@@ -115,21 +115,23 @@ int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t win
   // buffer only grows: the bytes a read gets are read over, never cleared
   // first.
   const std::size_t size = std::max(window_ / recordLength_, std::size_t{1}) * recordLength_;
-  if (bytes_.size() < size + recordLength_) bytes_.resize(size + recordLength_);
+  if (capacity_ < size + recordLength_) {
+    // Made once for the largest window a block of the usual limit reaches,
+    // and never cleared: its pages are touched only as far as reads reach.
+    capacity_ = std::max(size, (std::min(limit_, kReadAhead) / recordLength_) * recordLength_) + recordLength_;
+    bytes_.reset(new std::uint8_t[capacity_]);
+  }
   std::size_t got = 0;
   filled_ = 0;
   atEnd_ = false;
-  if (int error = file.readAt(offset, std::span<std::uint8_t>(bytes_).first(size), &got); error != 0) return error;
+  if (int error = file.readAt(offset, std::span<std::uint8_t>(bytes_.get(), size), &got); error != 0) return error;
   start_ = offset;
   filled_ = got;
   atEnd_ = got < size;
-  // Past the file's end a record reads as NUL bytes; short of it, the bytes
-  // after the block are never looked at (a record not whole in the block is
-  // read anew).
-  if (atEnd_) {
-    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got),
-              bytes_.begin() + static_cast<std::ptrdiff_t>(size + recordLength_), std::uint8_t{0});
-  }
+  // Past the file's end a record reads as NUL bytes (a record's worth is
+  // all a view reaches past it); short of it, the bytes after the block are
+  // never looked at (a record not whole in the block is read anew).
+  if (atEnd_) std::fill(bytes_.get() + got, bytes_.get() + got + recordLength_, std::uint8_t{0});
   return 0;
 }
 

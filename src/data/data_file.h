@@ -62,6 +62,12 @@ class ReadAheadBlock {
     atEnd_ = false;
     window_ = 0;
   }
+  // Drops the block and gives its memory back, for another file's block.
+  void release() {
+    drop();
+    bytes_.reset();
+    capacity_ = 0;
+  }
   // Whether the block holds the whole record at offset: the file reached
   // past it when the block was read.
   bool holdsWhole(std::uint64_t offset) const {
@@ -70,7 +76,7 @@ class ReadAheadBlock {
   // The record at offset where it lies in the block, when the block holds it
   // whole; else null (view reads it). Inline: the scans take most records so.
   const std::uint8_t* whole(std::uint64_t offset) const {
-    return holdsWhole(offset) ? bytes_.data() + (offset - start_) : nullptr;
+    return holdsWhole(offset) ? bytes_.get() + (offset - start_) : nullptr;
   }
   // The largest block, in bytes: 0, or less than a record, reads nothing ahead.
   void limit(std::size_t bytes) { limit_ = bytes; }
@@ -78,9 +84,11 @@ class ReadAheadBlock {
 
  private:
   std::size_t recordLength_;
-  // The file's bytes from start_ on, as read then, and a record's worth of
-  // NUL bytes after them; atEnd_ when the file ended within them.
-  std::vector<std::uint8_t> bytes_;
+  // The file's bytes from start_ on, as read then (capacity_ bytes in all),
+  // and, when the file ended within them (atEnd_), a record's worth of NUL
+  // bytes after them.
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t capacity_ = 0;
   std::uint64_t start_ = 0;
   std::size_t filled_ = 0;
   bool atEnd_ = false;
@@ -140,6 +148,10 @@ class DataFile {
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }
+  // Drops it and gives its memory back: for a file whose reads ahead are
+  // done for a while (the ship file after its scan), so that the next
+  // file's block takes the same memory, already touched.
+  void releaseBlock() { block_.release(); }
   // The largest block read ahead, in bytes: 0, or less than a record, reads
   // every record on its own.
   void limitReadAhead(std::size_t bytes) { block_.limit(bytes); }

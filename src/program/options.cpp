@@ -212,30 +212,44 @@ std::string helpText() {
   // lines from column 25.
   std::string options;
   for (const OptionRow& o : kOptionTable) {
-    std::string forms = o.letter != 0 ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
-    forms += "--" + std::string(o.name);
-    if (!o.argument.empty()) forms += " " + std::string(o.argument);
-    if (o.option == Option::kHelp && helpWord() != nullptr) forms += std::string(", ") + helpWord();
+    std::string forms(6, ' ');
+    if (o.letter != 0) {
+      forms[2] = '-';
+      forms[3] = o.letter;
+      forms[4] = ',';
+    }
+    forms += "--";
+    forms += o.name;
+    if (!o.argument.empty()) {
+      forms += ' ';
+      forms += o.argument;
+    }
+    if (o.option == Option::kHelp && helpWord() != nullptr) {
+      forms += ", ";
+      forms += helpWord();
+    }
     forms += std::string(forms.size() < 23 ? 23 - forms.size() : 1, ' ');
     std::string help(o.help);
     if (const std::size_t at = help.find("{folder}"); at != std::string::npos) help.replace(at, 8, folder);
     for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += 26) help.insert(at + 1, 25, ' ');
     options += forms + help + "\n";
   }
-  return "Usage: gxshpfix [OPTION]...\n"
-         "Find and repair the GX4004 ships whose records disagree with the players'\n"
-         "records, in the game's data files GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT.\n"
-         "\n"
-         "Every problem is reported; each repair is made only after its key is pressed.\n"
-         "\n" +
-         options +
-         "\n"
-         "Exit status: 0 done (in a check, no problem found), 1 the " +
-         folder +
-         " or a\n"
-         "data file could not be opened, 2 a failure during the run, 4 a check found\n"
-         "problems, 64 a wrong command line (or questions that could not be seen),\n" +
-         endedStatusesLine();
+  std::string text =
+      "Usage: gxshpfix [OPTION]...\n"
+      "Find and repair the GX4004 ships whose records disagree with the players'\n"
+      "records, in the game's data files GXCORP.DAT, GXSHIP.DAT and GXUSER.DAT.\n"
+      "\n"
+      "Every problem is reported; each repair is made only after its key is pressed.\n"
+      "\n";
+  text += options;
+  text += "\nExit status: 0 done (in a check, no problem found), 1 the ";
+  text += folder;
+  text +=
+      " or a\n"
+      "data file could not be opened, 2 a failure during the run, 4 a check found\n"
+      "problems, 64 a wrong command line (or questions that could not be seen),\n";
+  text += endedStatusesLine();
+  return text;
 }
 
 std::string versionText() { return std::string("gxshpfix ") + GXSHPFIX_VERSION + "\n"; }

@@ -80,6 +80,7 @@ int RepairRun::runSteps() {
 
   print("Scanning ship data file ... ");
   ShipScan ships = scanShips(*shipFile_, counts);
+  shipFile_->releaseBlock();
   printLine("done.");
 
   print("Scanning user data file ... ");
