@@ -1,10 +1,10 @@
 #include "repair/occupancy.h"
 
+#include <cassert>
+
 namespace gx {
 
-OccupancyLists::OccupancyLists(std::int32_t shipCount)
-    : owners_(static_cast<std::size_t>(shipCount) + 1, kNoOwner),
-      start_(static_cast<std::size_t>(shipCount) + 2, 0) {}
+OccupancyLists::OccupancyLists(std::int32_t shipCount) : owners_(static_cast<std::size_t>(shipCount) + 1, kNoOwner) {}
 
 void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) {
   owners_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(owner);
@@ -20,9 +20,11 @@ void OccupancyLists::seal() {
   // list holds its owner and then its players in increasing number, and
   // each end has come down to its list's start. No second table is made.
   const std::size_t ships = owners_.size();
+  assert(ships + aboard_.size() <= std::numeric_limits<std::uint16_t>::max());
+  start_.resize(ships + 1);
   for (std::size_t i = 0; i < ships; ++i) start_[i] = owners_[i] != kNoOwner ? 1 : 0;
   for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i)];
-  for (std::size_t i = 1; i < ships; ++i) start_[i] += start_[i - 1];
+  for (std::size_t i = 1; i < ships; ++i) start_[i] = static_cast<std::uint16_t>(start_[i] + start_[i - 1]);
   start_[ships] = ships > 0 ? start_[ships - 1] : 0;
   numbers_.resize(start_[ships]);
   for (auto added = aboard_.rbegin(); added != aboard_.rend(); ++added) {

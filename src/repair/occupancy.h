@@ -44,7 +44,9 @@ class OccupancyLists {
   std::vector<std::int16_t> owners_;                           // per ship number, until seal()
   std::vector<std::pair<std::uint16_t, std::int16_t>> aboard_;  // (ship, player), until seal()
   // After seal(): the list of ship i is numbers_[start_[i], start_[i + 1]).
-  std::vector<std::uint32_t> start_;
+  // Every number listed is an owner (one a ship number, 32768 at most) or a
+  // player (9999 at most): 16 bits reach the end of the last list.
+  std::vector<std::uint16_t> start_;
   std::vector<std::int16_t> numbers_;
 };
 
