@@ -9,14 +9,14 @@ constexpr std::int32_t kLargestShipNumber = 32767;
 }  // namespace
 
 FreeShips::FreeShips(std::int32_t shipCount)
-    : free_(static_cast<std::size_t>(shipCount) + 1, 0), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
+    : free_(static_cast<std::size_t>(shipCount) + 1, false), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
 
 void FreeShips::markFree(std::int32_t n) {
-  free_[static_cast<std::size_t>(n)] = 1;
+  free_[static_cast<std::size_t>(n)] = true;
   lowestCandidate_ = std::min(lowestCandidate_, n);
 }
 
-void FreeShips::take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = 0; }
+void FreeShips::take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = false; }
 
 void FreeShips::built(std::int32_t n) {
   take(n);
@@ -24,7 +24,7 @@ void FreeShips::built(std::int32_t n) {
 }
 
 std::int32_t FreeShips::lowest() {
-  while (lowestCandidate_ < size() && free_[static_cast<std::size_t>(lowestCandidate_)] == 0) ++lowestCandidate_;
+  while (lowestCandidate_ < size() && !free_[static_cast<std::size_t>(lowestCandidate_)]) ++lowestCandidate_;
   return lowestCandidate_ < size() ? lowestCandidate_ : 0;
 }
 
@@ -36,7 +36,7 @@ bool FreeShips::mayOpenPastEnd(std::int32_t n) const {
 }
 
 void FreeShips::openPastEnd(std::int32_t n) {
-  free_.resize(static_cast<std::size_t>(n) + 1, 0);
+  free_.resize(static_cast<std::size_t>(n) + 1, false);
   built_.resize(static_cast<std::size_t>(n) + 1, false);
   markFree(n);
 }

@@ -28,7 +28,7 @@ class FreeShips {
 
   // The lowest free number, or 0 when none is.
   std::int32_t lowest();
-  bool isFree(std::int32_t n) const { return n > 0 && n < size() && free_[static_cast<std::size_t>(n)] != 0; }
+  bool isFree(std::int32_t n) const { return n > 0 && n < size() && free_[static_cast<std::size_t>(n)]; }
   bool builtThisRun(std::int32_t n) const { return n > 0 && n < size() && built_[static_cast<std::size_t>(n)]; }
 
   // Whether n, the number just beyond the ship file's end as it is now, may
@@ -41,8 +41,9 @@ class FreeShips {
  private:
   std::int32_t size() const { return static_cast<std::int32_t>(free_.size()); }
 
-  // Per number 0..: 1 when a new ship may be written there.
-  std::vector<std::uint8_t> free_;
+  // Per number 0..: a new ship may be written there. (A bit each: the
+  // largest game's are 4 KiB, one page.)
+  std::vector<bool> free_;
   // Per number 0..: a new ship was written there in this run.
   std::vector<bool> built_;
   // No free number lies below this: markFree lowers it, and lowest() moves

@@ -85,6 +85,9 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
     // whatever its InUse or name say: he would find himself on another's.
     if (status.isActive()) scan.freeShips.take(s);
   }
+  // The scan is done with the player file's block: its memory goes back,
+  // for the lists to take, already touched (the search reads the file anew).
+  players.releaseBlock();
   scan.occupancy.seal();
   return scan;
 }
