@@ -118,7 +118,9 @@ int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t win
   if (capacity_ < size + recordLength_) {
     // Made once for the largest window a block of the usual limit reaches,
     // and never cleared: its pages are touched only as far as reads reach.
-    capacity_ = std::max(size, (std::min(limit_, kReadAhead) / recordLength_) * recordLength_) + recordLength_;
+    // Of one size for every file's records, so that a block given back
+    // (releaseBlock) is taken whole by the next file's.
+    capacity_ = std::max(size + recordLength_, std::min(limit_, kReadAhead) + kBlockSlack);
     bytes_.reset(new std::uint8_t[capacity_]);
   }
   std::size_t got = 0;

@@ -27,6 +27,9 @@ constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLeng
 
 // The largest block that a data file reads ahead, as cat reads a file.
 inline constexpr std::size_t kReadAhead = 64 * 1024;
+// The room a block has past that, for a record past the file's end: more
+// than the longest record (1426 bytes).
+inline constexpr std::size_t kBlockSlack = 4096;
 
 // The bytes of a record that a write covers, from byte at on; a length of 0
 // covers the bytes from the first to the last that the write changes.

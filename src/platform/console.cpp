@@ -87,12 +87,18 @@ int FdConsole::flush() {
 }
 
 const char* FdConsole::takeStreamOff(const FileIdentity& file) {
+  if (!streamFiles_) {
+    StreamFiles files;
+    files.outIsFile = outFd_ >= 0 && streamIdentity(outFd_, &files.out);
+    files.errIsFile = errFd_ >= 0 && streamIdentity(errFd_, &files.err);
+    streamFiles_ = files;
+  }
   const char* which = nullptr;
-  if (errFd_ >= 0 && streamIsFile(errFd_, file)) {
+  if (errFd_ >= 0 && streamFiles_->errIsFile && streamFiles_->err == file) {
     errFd_ = -1;
     which = "standard error";
   }
-  if (outFd_ >= 0 && streamIsFile(outFd_, file)) {
+  if (outFd_ >= 0 && streamFiles_->outIsFile && streamFiles_->out == file) {
     outFd_ = -1;
     pendingSize_ = 0;
     which = "standard output";

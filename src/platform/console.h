@@ -86,6 +86,15 @@ class FdConsole : public Console {
   std::size_t pendingSize_ = 0;
   std::string lastLine_;  // what was sent after the last line end
   int error_ = 0;          // the first failure of standard output
+  // The files standard output and standard error write into, asked once:
+  // the descriptors never change.
+  struct StreamFiles {
+    bool outIsFile = false;
+    bool errIsFile = false;
+    FileIdentity out;
+    FileIdentity err;
+  };
+  std::optional<StreamFiles> streamFiles_;
 };
 
 // The text with each LF made the system's line end.
@@ -94,7 +103,8 @@ std::string withTextLineEnds(std::string_view text);
 // Writes all of data to fd (nothing when fd is negative); returns 0 or an
 // error code of the file layer.
 int writeAll(int fd, std::string_view data);
-// Whether the stream on fd writes into that file.
-bool streamIsFile(int fd, const FileIdentity& file);
+// The identity of the file the stream on fd writes into, if it is a file
+// (on Windows, a disk file); false when it is none, or cannot be told.
+bool streamIdentity(int fd, FileIdentity* id);
 
 }  // namespace gx

@@ -20,9 +20,6 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-bool streamIsFile(int fd, const FileIdentity& file) {
-  FileIdentity id;
-  return posix::identityOf(fd, &id) == 0 && id == file;
-}
+bool streamIdentity(int fd, FileIdentity* id) { return posix::identityOf(fd, id) == 0; }
 
 }  // namespace gx

@@ -30,7 +30,9 @@ namespace {
 
 // Opens without creating, without becoming the controlling terminal, and
 // without waiting on a FIFO or a device; then insists on a regular file.
-int openRegular(int dirFd, const std::string& name, int access, int* fd) {
+// blocking: the descriptor is made to block again, for the reads and
+// writes of a file kept open.
+int openRegular(int dirFd, const std::string& name, int access, int* fd, bool blocking = true) {
   int opened;
   do {
     opened = ::openat(dirFd, name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -46,8 +48,10 @@ int openRegular(int dirFd, const std::string& name, int access, int* fd) {
     ::close(opened);
     return kNotRegularFile;
   }
-  int flags = ::fcntl(opened, F_GETFL);
-  if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  if (blocking) {
+    int flags = ::fcntl(opened, F_GETFL);
+    if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  }
   *fd = opened;
   return 0;
 }
@@ -363,7 +367,8 @@ std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
 
 int PosixDirectory::checkReadable(const std::string& name) {
   int fd = -1;
-  int error = openRegular(dirFd_, name, O_RDONLY, &fd);
+  // Closed at once: it is never read, so it may stay non-blocking.
+  int error = openRegular(dirFd_, name, O_RDONLY, &fd, false);
   if (error != 0) return error;
   return ::close(fd) == 0 ? 0 : errno;
 }

@@ -32,14 +32,15 @@ int writeAll(int fd, std::string_view data) {
   return 0;
 }
 
-bool streamIsFile(int fd, const FileIdentity& file) {
+bool streamIdentity(int fd, FileIdentity* id) {
   HANDLE h = handleOf(fd);
   BY_HANDLE_FILE_INFORMATION info{};
   if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
     return false;
   }
-  return FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
-                                                     static_cast<std::uint64_t>(info.nFileIndexLow)} == file;
+  *id = FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+                                                    static_cast<std::uint64_t>(info.nFileIndexLow)};
+  return true;
 }
 
 }  // namespace gx
