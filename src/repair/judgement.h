@@ -28,18 +28,29 @@ class ShipProblems {
   std::uint8_t bits_ = 0;
 };
 
-// The judgement of a ship, pure: whether it counts as deleted and is
-// privately owned, its occupancy list (its owner code, then the players
-// aboard), and how many of those players are active. Inline: the search
-// judges most ships of a game on what the scans saw.
-inline ShipProblems judgeShip(bool countsAsDeleted, bool privatelyOwned, OccupancyList list,
-                              std::size_t activeOccupants) {
+// What the judgement of a ship stands on.
+struct ShipFacts {
+  bool countsAsDeleted = false;
+  bool privatelyOwned = false;
+  // Its list holds its owner code and one player, who is not its owner.
+  bool loneOccupantNotOwner = false;
+  // How many of the players aboard are active (counted to 2 at least).
+  std::size_t activeOccupants = 0;
+};
+
+// Whether a ship's occupancy list (its owner code, then the players aboard)
+// holds one player, who is not its owner.
+inline bool loneOccupantNotOwner(OccupancyList list) { return list.size() == 2 && list[0] != list[1]; }
+
+// The judgement of a ship, pure. Inline: the search judges most ships of a
+// game on what the scans saw.
+inline ShipProblems judgeShip(const ShipFacts& ship) {
   ShipProblems problems;
-  if (!countsAsDeleted && privatelyOwned && list.size() == 2 && list[0] != list[1]) {
+  if (!ship.countsAsDeleted && ship.privatelyOwned && ship.loneOccupantNotOwner) {
     problems.add(Problem::kNotOccupiedByOwner);
   }
-  if (activeOccupants > 1) problems.add(Problem::kCrowded);
-  if (countsAsDeleted && activeOccupants > 0) problems.add(Problem::kDeletedWithPlayer);
+  if (ship.activeOccupants > 1) problems.add(Problem::kCrowded);
+  if (ship.countsAsDeleted && ship.activeOccupants > 0) problems.add(Problem::kDeletedWithPlayer);
   return problems;
 }
 

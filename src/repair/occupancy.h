@@ -29,6 +29,8 @@ class OccupancyLists {
   void reservePlayers(std::int32_t count) { aboard_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
   // During the player scan, in increasing player number: player p names ship i.
   void addPlayer(std::int32_t i, std::int32_t p);
+  // Before seal(): ship i's owner code, or a value no owner or player has.
+  std::int32_t ownerBeforeSeal(std::int32_t i) const { return owners_[static_cast<std::size_t>(i)]; }
   // After both scans: makes the lists. Nothing is added afterwards.
   void seal();
 

@@ -81,6 +81,10 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
              ", and his number is " + numberText(p);
     });
     scan.occupancy.addPlayer(s, p);
+    ShipAtScan& ship = scan.ships[static_cast<std::size_t>(s)];
+    if (ship.occupants == 0) ship.firstOccupantIsOwner = scan.occupancy.ownerBeforeSeal(s) == p;
+    if (ship.occupants < 2) ++ship.occupants;
+    if (status.isActive() && ship.active < 2) ++ship.active;
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
     if (status.isActive()) scan.freeShips.take(s);

@@ -31,13 +31,19 @@ PlayerStatus statusOf(const Player& player) {
   return {player.isEmpty(), player.isDeleted(), player.isShipDestroyed()};
 }
 
-// What the ship scan saw of a ship: what the search's first look judges it
-// on.
+// What the scans saw of a ship: what the search's first look judges it on,
+// in one byte. The player scan counts the players aboard and the active ones
+// among them, each to 2 (which says "more than one"), and notes whether the
+// first player aboard is its owner.
 struct ShipAtScan {
   bool empty : 1 = true;
   bool countsAsDeleted : 1 = false;
   bool privatelyOwned : 1 = false;
+  std::uint8_t occupants : 2 = 0;
+  std::uint8_t active : 2 = 0;
+  bool firstOccupantIsOwner : 1 = false;
 };
+static_assert(sizeof(ShipAtScan) == 1);
 
 // A player's record as read, with his status.
 struct PlayerInHand {

@@ -39,17 +39,15 @@ void Search::searchProblems() {
 }
 
 bool Search::problemAtScan(std::int32_t i) const {
-  // Every problem needs an occupant: most ships have none, and are passed
-  // over on their list alone.
-  const OccupancyList list = scan_.occupancy[i];
-  if (list.size() <= 1) return false;
+  // Every problem needs an occupant: most ships have none. What the scans
+  // saw of a ship is one byte.
   const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
-  if (ship.empty) return false;
-  std::size_t active = 0;
-  for (std::size_t k = 1; k < list.size(); ++k) {
-    if (scan_.players[static_cast<std::size_t>(list[k])].isActive()) ++active;
-  }
-  return judgeShip(ship.countsAsDeleted, ship.privatelyOwned, list, active).any();
+  if (ship.empty || ship.occupants == 0) return false;
+  return judgeShip({.countsAsDeleted = ship.countsAsDeleted,
+                    .privatelyOwned = ship.privatelyOwned,
+                    .loneOccupantNotOwner = ship.occupants == 1 && !ship.firstOccupantIsOwner,
+                    .activeOccupants = ship.active})
+      .any();
 }
 
 PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
@@ -88,7 +86,10 @@ void Search::searchShip(std::int32_t i) {
     if (statusForTheJudgement(list[k]).isActive()) active[activeCount++] = list[k];
   }
   const std::span<const std::int32_t> activeOccupantList(active, activeCount);
-  const ShipProblems problems = judgeShip(view.countsAsDeleted(), view.isPrivatelyOwned(), list, activeCount);
+  const ShipProblems problems = judgeShip({.countsAsDeleted = view.countsAsDeleted(),
+                                           .privatelyOwned = view.isPrivatelyOwned(),
+                                           .loneOccupantNotOwner = loneOccupantNotOwner(list),
+                                           .activeOccupants = activeCount});
   if (!problems.any()) return;
 
   const ShipRecord ship(view.bytes());
