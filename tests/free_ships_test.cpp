@@ -72,7 +72,9 @@ TEST(OccupancyLists, OwnerFirstThenPlayersInTheOrderScanned) {
   lists.seal();
   const auto numbers = [&](std::int32_t i) {
     const OccupancyList list = lists[i];
-    return std::vector<std::int32_t>(list.begin(), list.end());
+    std::vector<std::int32_t> numbers;
+    for (std::size_t k = 0; k < list.size(); ++k) numbers.push_back(list[k]);
+    return numbers;
   };
   EXPECT_EQ(numbers(0), std::vector<std::int32_t>{});
   EXPECT_EQ(numbers(1), (std::vector<std::int32_t>{7, 5}));

@@ -16,24 +16,19 @@ void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) {
 
 void OccupancyLists::seal() {
   // Counted, each count made the end of its list, then filled from the
-  // ends down: the players last added first, then the owner, so that each
-  // list holds its owner and then its players in increasing number, and
-  // each end has come down to its list's start. No second table is made.
+  // ends down, the players last added first, so that each list holds its
+  // players in increasing number and each end has come down to its list's
+  // start. No second table is made.
   const std::size_t ships = owners_.size();
-  assert(ships + aboard_.size() <= std::numeric_limits<std::uint16_t>::max());
-  start_.resize(ships + 1);
-  for (std::size_t i = 0; i < ships; ++i) start_[i] = owners_[i] != kNoOwner ? 1 : 0;
+  assert(aboard_.size() <= std::numeric_limits<std::uint16_t>::max());
+  start_.assign(ships + 1, 0);
   for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i)];
   for (std::size_t i = 1; i < ships; ++i) start_[i] = static_cast<std::uint16_t>(start_[i] + start_[i - 1]);
   start_[ships] = ships > 0 ? start_[ships - 1] : 0;
-  numbers_.resize(start_[ships]);
+  players_.resize(start_[ships]);
   for (auto added = aboard_.rbegin(); added != aboard_.rend(); ++added) {
-    numbers_[--start_[static_cast<std::size_t>(added->first)]] = added->second;
+    players_[--start_[static_cast<std::size_t>(added->first)]] = added->second;
   }
-  for (std::size_t i = 0; i < ships; ++i) {
-    if (owners_[i] != kNoOwner) numbers_[--start_[i]] = owners_[i];
-  }
-  owners_ = {};
   aboard_ = {};
 }
 

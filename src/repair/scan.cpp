@@ -82,7 +82,7 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
     });
     scan.occupancy.addPlayer(s, p);
     ShipAtScan& ship = scan.ships[static_cast<std::size_t>(s)];
-    if (ship.occupants == 0) ship.firstOccupantIsOwner = scan.occupancy.ownerBeforeSeal(s) == p;
+    if (ship.occupants == 0) ship.firstOccupantIsOwner = scan.occupancy.ownerCode(s) == p;
     if (ship.occupants < 2) ++ship.occupants;
     if (status.isActive() && ship.active < 2) ++ship.active;
     // A record that an active player is aboard never receives a new ship,
