@@ -61,14 +61,14 @@ TEST(FreeShips, OnlyANumberPastEveryKnownOneMayBeOpened) {
   }
 }
 
-TEST(OccupancyLists, OwnerFirstThenPlayersInTheOrderScanned) {
+TEST(OccupancyLists, OwnerFirstThenPlayersInIncreasingNumber) {
   OccupancyLists lists(4);
   lists.addOwner(1, 7);
   lists.addOwner(3, -1000);
   lists.addPlayer(3, 2);
   lists.addPlayer(1, 5);
   lists.addPlayer(3, 9);
-  lists.addPlayer(4, 9);
+  lists.addPlayer(4, 10);
   lists.seal();
   const auto numbers = [&](std::int32_t i) {
     const OccupancyList list = lists[i];
@@ -80,7 +80,7 @@ TEST(OccupancyLists, OwnerFirstThenPlayersInTheOrderScanned) {
   EXPECT_EQ(numbers(1), (std::vector<std::int32_t>{7, 5}));
   EXPECT_EQ(numbers(2), std::vector<std::int32_t>{});
   EXPECT_EQ(numbers(3), (std::vector<std::int32_t>{-1000, 2, 9}));
-  EXPECT_EQ(numbers(4), std::vector<std::int32_t>{9});  // players, and no owner
+  EXPECT_EQ(numbers(4), std::vector<std::int32_t>{10});  // players, and no owner
 }
 
 TEST(OpenRecordFile, ReadWriteElseWriteElseReadOnlyAfterARefusalOfTheAccess) {

@@ -11,25 +11,29 @@ void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) {
 }
 
 void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) {
-  aboard_.emplace_back(static_cast<std::uint16_t>(i), static_cast<std::int16_t>(p));
+  const auto k = static_cast<std::size_t>(p);
+  if (k >= shipOf_.size()) shipOf_.resize(k + 1, 0);
+  shipOf_[k] = static_cast<std::uint16_t>(i);
 }
 
 void OccupancyLists::seal() {
   // Counted, each count made the end of its list, then filled from the
-  // ends down, the players last added first, so that each list holds its
+  // ends down, the highest player first, so that each list holds its
   // players in increasing number and each end has come down to its list's
   // start. No second table is made.
   const std::size_t ships = owners_.size();
-  assert(aboard_.size() <= std::numeric_limits<std::uint16_t>::max());
+  assert(shipOf_.size() <= std::numeric_limits<std::uint16_t>::max());
   start_.assign(ships + 1, 0);
-  for (const auto& [i, p] : aboard_) ++start_[static_cast<std::size_t>(i)];
+  for (const std::uint16_t i : shipOf_) {
+    if (i != 0) ++start_[i];
+  }
   for (std::size_t i = 1; i < ships; ++i) start_[i] = static_cast<std::uint16_t>(start_[i] + start_[i - 1]);
   start_[ships] = ships > 0 ? start_[ships - 1] : 0;
   players_.resize(start_[ships]);
-  for (auto added = aboard_.rbegin(); added != aboard_.rend(); ++added) {
-    players_[--start_[static_cast<std::size_t>(added->first)]] = added->second;
+  for (std::size_t p = shipOf_.size(); p-- > 1;) {
+    if (const std::uint16_t i = shipOf_[p]; i != 0) players_[--start_[i]] = static_cast<std::int16_t>(p);
   }
-  aboard_ = {};
+  shipOf_ = {};
 }
 
 }  // namespace gx

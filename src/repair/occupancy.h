@@ -44,9 +44,10 @@ class OccupancyLists {
 
   // During the ship scan: ship i's owner code. REQUIRES: it fits a list field.
   void addOwner(std::int32_t i, std::int32_t owner);
-  // Before the player scan: room for this many players, made once.
-  void reservePlayers(std::int32_t count) { aboard_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
-  // During the player scan, in increasing player number: player p names ship i.
+  // Before the player scan: room for players 0 to count, made once.
+  void reservePlayers(std::int32_t count) { shipOf_.assign(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0); }
+  // During the player scan: player p names ship i (1 or more). Once for
+  // each player.
   void addPlayer(std::int32_t i, std::int32_t p);
   // Ship i's owner code, or a value no owner or player has.
   std::int32_t ownerCode(std::int32_t i) const { return owners_[static_cast<std::size_t>(i)]; }
@@ -64,7 +65,7 @@ class OccupancyLists {
   static constexpr std::int16_t kNoOwner = std::numeric_limits<std::int16_t>::min();
 
   std::vector<std::int16_t> owners_;                           // per ship number
-  std::vector<std::pair<std::uint16_t, std::int16_t>> aboard_;  // (ship, player), until seal()
+  std::vector<std::uint16_t> shipOf_;  // per player number, the ship he names or 0, until seal()
   // After seal(): the players aboard ship i are players_[start_[i],
   // start_[i + 1]). There are 9999 at most: 16 bits reach the end.
   std::vector<std::uint16_t> start_;
