@@ -11,13 +11,6 @@ constexpr std::int32_t kLargestShipNumber = 32767;
 FreeShips::FreeShips(std::int32_t shipCount)
     : free_(static_cast<std::size_t>(shipCount) + 1, false), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
 
-void FreeShips::markFree(std::int32_t n) {
-  free_[static_cast<std::size_t>(n)] = true;
-  lowestCandidate_ = std::min(lowestCandidate_, n);
-}
-
-void FreeShips::take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = false; }
-
 void FreeShips::built(std::int32_t n) {
   take(n);
   built_[static_cast<std::size_t>(n)] = true;

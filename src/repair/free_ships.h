@@ -17,12 +17,16 @@ class FreeShips {
   // Numbers 1 to shipCount, none of them free yet.
   explicit FreeShips(std::int32_t shipCount);
 
-  // Record n was found free.
-  void markFree(std::int32_t n);
+  // Record n was found free. (Inline, with take: the scans call them for
+  // every record.)
+  void markFree(std::int32_t n) {
+    free_[static_cast<std::size_t>(n)] = true;
+    if (n < lowestCandidate_) lowestCandidate_ = n;
+  }
   // Record n may not take a new ship from now on: an active player is aboard
   // it, its record is cut short, it was undeleted, or another writer put a
   // ship there.
-  void take(std::int32_t n);
+  void take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = false; }
   // This run wrote a new ship at n: taken, and built by the run.
   void built(std::int32_t n);
 

@@ -6,16 +6,6 @@ namespace gx {
 
 OccupancyLists::OccupancyLists(std::int32_t shipCount) : owners_(static_cast<std::size_t>(shipCount) + 1, kNoOwner) {}
 
-void OccupancyLists::addOwner(std::int32_t i, std::int32_t owner) {
-  owners_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(owner);
-}
-
-void OccupancyLists::addPlayer(std::int32_t i, std::int32_t p) {
-  const auto k = static_cast<std::size_t>(p);
-  if (k >= shipOf_.size()) shipOf_.resize(k + 1, 0);
-  shipOf_[k] = static_cast<std::uint16_t>(i);
-}
-
 void OccupancyLists::seal() {
   // Counted, each count made the end of its list, then filled from the
   // ends down, the highest player first, so that each list holds its

@@ -43,12 +43,19 @@ class OccupancyLists {
   explicit OccupancyLists(std::int32_t shipCount);
 
   // During the ship scan: ship i's owner code. REQUIRES: it fits a list field.
-  void addOwner(std::int32_t i, std::int32_t owner);
+  // Inline, as the scans call these for every record.
+  void addOwner(std::int32_t i, std::int32_t owner) {
+    owners_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(owner);
+  }
   // Before the player scan: room for players 0 to count, made once.
   void reservePlayers(std::int32_t count) { shipOf_.assign(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0); }
   // During the player scan: player p names ship i (1 or more). Once for
   // each player.
-  void addPlayer(std::int32_t i, std::int32_t p);
+  void addPlayer(std::int32_t i, std::int32_t p) {
+    const auto k = static_cast<std::size_t>(p);
+    if (k >= shipOf_.size()) shipOf_.resize(k + 1, 0);
+    shipOf_[k] = static_cast<std::uint16_t>(i);
+  }
   // Ship i's owner code, or a value no owner or player has.
   std::int32_t ownerCode(std::int32_t i) const { return owners_[static_cast<std::size_t>(i)]; }
   // After both scans: makes the lists. Nothing is added afterwards.

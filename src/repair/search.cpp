@@ -38,18 +38,6 @@ void Search::searchProblems() {
   }
 }
 
-bool Search::problemAtScan(std::int32_t i) const {
-  // Every problem needs an occupant: most ships have none. What the scans
-  // saw of a ship is one byte.
-  const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
-  if (ship.empty || ship.occupants == 0) return false;
-  return judgeShip({.countsAsDeleted = ship.countsAsDeleted,
-                    .privatelyOwned = ship.privatelyOwned,
-                    .loneOccupantNotOwner = ship.occupants == 1 && !ship.firstOccupantIsOwner,
-                    .activeOccupants = ship.active})
-      .any();
-}
-
 PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
   if (!keyRead_) return scan_.players[static_cast<std::size_t>(p)];
   return statusOf(playerFile_.viewAhead<PlayerView>(p));

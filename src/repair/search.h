@@ -12,6 +12,7 @@
 #include "data/player_record.h"
 #include "data/ship_record.h"
 #include "platform/platform.h"
+#include "repair/judgement.h"
 #include "repair/scan.h"
 
 namespace gx {
@@ -61,8 +62,19 @@ class Search {
   // Judges ship i as the files stand, reports its problems and offers their
   // repairs, as the problem table says.
   void searchShip(std::int32_t i);
-  // Whether the scans found ship i with a problem.
-  bool problemAtScan(std::int32_t i) const;
+  // Whether the scans found ship i with a problem. Inline: the search's
+  // first look asks it of every ship number.
+  bool problemAtScan(std::int32_t i) const {
+    // Every problem needs an occupant: most ships have none. What the scans
+    // saw of a ship is one byte.
+    const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
+    if (ship.empty || ship.occupants == 0) return false;
+    return judgeShip({.countsAsDeleted = ship.countsAsDeleted,
+                      .privatelyOwned = ship.privatelyOwned,
+                      .loneOccupantNotOwner = ship.occupants == 1 && !ship.firstOccupantIsOwner,
+                      .activeOccupants = ship.active})
+        .any();
+  }
   // Player p's status for the judgement of a ship: as the scan found it
   // until the first key, read ahead after it.
   PlayerStatus statusForTheJudgement(std::int32_t p);
