@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "data/undo_journal.h"
+#include "faulty_files.h"
 #include "fixture.h"
 #include "temp_dir.h"
 #include "text/run_failure.h"
@@ -155,6 +157,27 @@ TEST_F(DataFileTest, AnAppendTakenBackIsEmptiedInPlaceAndOnlyATornOneIsCut) {
   }
   fixture::writeFile(dir_.file("X.DAT"), counting(20));
   EXPECT_EQ(file.takeBackAppend(2, ours).outcome, TakenBack::kNotThere);
+}
+
+TEST_F(DataFileTest, AJournaledWriteWhoseReadAfterTheEntryFailsWithdrawsTheEntryAndWritesNothing) {
+  // The record is read again once its journal entry is durable; when that
+  // read fails, nothing is written, and the journal says so: no entry
+  // stands for a write that was never made.
+  const Bytes ships(3 * 156, 0);
+  fixture::writeFile(dir_.file("S.DAT"), ships);
+  FaultyDirectory faulty(*files_, 0, 0);
+  DataFile file = openDataFile(faulty, "S.DAT", 156, "ship");
+  const std::unique_ptr<UndoJournal> journal = UndoJournal::create(*files_, "j.undo", JournalGame{});
+  file.attachJournal(journal.get(), JournalFile::kShip);
+  int reads = 0;
+  faulty.beforeEach([&](const FaultyDirectory::Operation& op) { return op.kind == "read" && ++reads == 2 ? EIO : 0; });
+  const DataFile::Result written = file.write({.number = 1, .seen = Bytes(156, 0), .target = Bytes(156, 0x41)});
+  EXPECT_EQ(written.outcome, DataFile::Written::kNotBegun);
+  EXPECT_EQ(writeFailureText(written.failure), "cannot read ship 1 of S.DAT (at byte 156): Input/output error");
+  EXPECT_EQ(reads, 2) << "the read after the entry was the one that failed";
+  EXPECT_EQ(fixture::readFile(dir_.file("S.DAT")), ships);
+  EXPECT_TRUE(readJournal(*files_, "j.undo").entries.empty()) << "the entry was withdrawn";
+  EXPECT_FALSE(journal->failed());
 }
 
 TEST_F(DataFileTest, TheCheckFailsForAnythingButARegularFileAndCreatesNothing) {

@@ -7,12 +7,7 @@
 #
 #   tools/try-layers.sh
 set -uo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$here" && git ls-files -z | xargs -0 cp --parents -t "$work") || exit 1
-cmake -S "$work" -B "$work/build" -DGXSHPFIX_TESTS=OFF > /dev/null || exit 1
-cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix > /dev/null || { echo "the copy does not build"; exit 1; }
+. "$(dirname "$0")/scratch-copy.sh"
 failures=0
 # FILE LINE EXPECTED(fails|builds) [TARGET [WORDS]]: LINE goes before the
 # file's first include; TARGET is the file's layer's check unless named.

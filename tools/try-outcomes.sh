@@ -8,12 +8,7 @@
 #
 #   tools/try-outcomes.sh
 set -uo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$here" && git ls-files -z | xargs -0 cp --parents -t "$work") || exit 1
-cmake -S "$work" -B "$work/build" -DGXSHPFIX_TESTS=OFF > /dev/null || exit 1
-cmake --build "$work/build" --parallel "$(nproc)" --target gxshpfix > /dev/null || { echo "the copy does not build"; exit 1; }
+. "$(dirname "$0")/scratch-copy.sh"
 failures=0
 # HEADER ENUM-LINE: a value is added after the line that opens the enum.
 try() {

@@ -297,13 +297,11 @@ DataFile::Result DataFile::write(const Change& change, const Judge& judge) {
       return failed;
     }
     Result made{Written::kYes, std::vector<std::uint8_t>(recordLength_)};
-    std::size_t got = 0;
-    if (const int error = file_->readAt(offset, made.afterwards, &got); error != 0) {
-      Result unread{Written::kUnread, {}};
-      unread.failure.fault = fault(FileAction::kRead, n, error);
-      return unread;
+    if (FileFault unread = readNow(n, made.afterwards); unread.failed()) {
+      Result stands{Written::kUnread, {}};
+      stands.failure.fault = std::move(unread);
+      return stands;
     }
-    std::fill(made.afterwards.begin() + static_cast<std::ptrdiff_t>(got), made.afterwards.end(), std::uint8_t{0});
     return made;
   }
 }
