@@ -63,6 +63,7 @@ TEST(FreeShips, OnlyANumberPastEveryKnownOneMayBeOpened) {
 
 TEST(OccupancyLists, OwnerFirstThenPlayersInIncreasingNumber) {
   OccupancyLists lists(4);
+  lists.reservePlayers(10);
   lists.addOwner(1, 7);
   lists.addOwner(3, -1000);
   lists.addPlayer(3, 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,13 @@ class ReadAheadBlock {
   const std::uint8_t* whole(std::uint64_t offset) const {
     return holdsWhole(offset) ? bytes_.get() + (offset - start_) : nullptr;
   }
+  // How many records from offset on the block holds whole, one after
+  // another: 0 when it holds not even the first.
+  std::size_t wholeRecordsFrom(std::uint64_t offset) const {
+    return offset >= start_ && offset < start_ + filled_
+               ? static_cast<std::size_t>(start_ + filled_ - offset) / recordLength_
+               : 0;
+  }
   // The largest block, in bytes: 0, or less than a record, reads nothing ahead.
   void limit(std::size_t bytes) { limit_ = bytes; }
   std::size_t limit() const { return limit_; }
@@ -134,6 +142,31 @@ class DataFile {
     const std::uint8_t* in = block_.whole(recordOffset(n, recordLength_));
     return View(std::span<const std::uint8_t, View::kLength>(in != nullptr ? in : viewAheadBytes(n).data(),
                                                              View::kLength));
+  }
+  // Visits numbers first to last in increasing order, each as viewAhead
+  // serves it: visit(n, view) with View as there. The records a block holds
+  // are visited in one loop over it, with no look at the block for each.
+  // visit reads nothing of this file. Inline: the scans visit every record.
+  template <typename View, typename Visit>
+  void visitAhead(std::int32_t first, std::int32_t last, Visit&& visit) {
+    static_assert(View::kLength > 0);
+    assert(recordLength_ == View::kLength);
+    std::int32_t n = first;
+    while (n <= last) {
+      const std::uint64_t offset = recordOffset(n, recordLength_);
+      const std::size_t held = block_.wholeRecordsFrom(offset);
+      if (held == 0) {
+        // Not in the block: the read of the next one.
+        visit(n, View(std::span<const std::uint8_t, View::kLength>(viewAheadBytes(n).data(), View::kLength)));
+        ++n;
+        continue;
+      }
+      const std::int32_t end = held > static_cast<std::size_t>(last - n) ? last : n + static_cast<std::int32_t>(held) - 1;
+      const std::uint8_t* at = block_.whole(offset);
+      for (; n <= end; ++n, at += View::kLength) {
+        visit(n, View(std::span<const std::uint8_t, View::kLength>(at, View::kLength)));
+      }
+    }
   }
   // Reads numbers first to last anew, in one read of the span they cover
   // (as far as the block's limit), for readAhead and viewAhead to serve:

@@ -9,15 +9,15 @@ constexpr std::int32_t kLargestShipNumber = 32767;
 }  // namespace
 
 FreeShips::FreeShips(std::int32_t shipCount)
-    : free_(static_cast<std::size_t>(shipCount) + 1, false), built_(static_cast<std::size_t>(shipCount) + 1, false) {}
+    : free_(shipCount + 1), built_(shipCount + 1) {}
 
 void FreeShips::built(std::int32_t n) {
   take(n);
-  built_[static_cast<std::size_t>(n)] = true;
+  built_.set(n);
 }
 
 std::int32_t FreeShips::lowest() {
-  while (lowestCandidate_ < size() && !free_[static_cast<std::size_t>(lowestCandidate_)]) ++lowestCandidate_;
+  while (lowestCandidate_ < size() && !free_.has(lowestCandidate_)) ++lowestCandidate_;
   return lowestCandidate_ < size() ? lowestCandidate_ : 0;
 }
 
@@ -25,12 +25,12 @@ bool FreeShips::mayOpenPastEnd(std::int32_t n) const {
   if (n < size() || n > kLargestShipNumber) return false;
   // The file ends right after the last known number, which this run filled:
   // the end is the run's own append, and makes no number free.
-  return !(n == size() && built_[static_cast<std::size_t>(n - 1)]);
+  return !(n == size() && built_.has(n - 1));
 }
 
 void FreeShips::openPastEnd(std::int32_t n) {
-  free_.resize(static_cast<std::size_t>(n) + 1, false);
-  built_.resize(static_cast<std::size_t>(n) + 1, false);
+  free_.resize(n + 1);
+  built_.resize(n + 1);
   markFree(n);
 }
 

@@ -20,20 +20,20 @@ class FreeShips {
   // Record n was found free. (Inline, with take: the scans call them for
   // every record.)
   void markFree(std::int32_t n) {
-    free_[static_cast<std::size_t>(n)] = true;
+    free_.set(n);
     if (n < lowestCandidate_) lowestCandidate_ = n;
   }
   // Record n may not take a new ship from now on: an active player is aboard
   // it, its record is cut short, it was undeleted, or another writer put a
   // ship there.
-  void take(std::int32_t n) { free_[static_cast<std::size_t>(n)] = false; }
+  void take(std::int32_t n) { free_.clear(n); }
   // This run wrote a new ship at n: taken, and built by the run.
   void built(std::int32_t n);
 
   // The lowest free number, or 0 when none is.
   std::int32_t lowest();
-  bool isFree(std::int32_t n) const { return n > 0 && n < size() && free_[static_cast<std::size_t>(n)]; }
-  bool builtThisRun(std::int32_t n) const { return n > 0 && n < size() && built_[static_cast<std::size_t>(n)]; }
+  bool isFree(std::int32_t n) const { return n > 0 && n < size() && free_.has(n); }
+  bool builtThisRun(std::int32_t n) const { return n > 0 && n < size() && built_.has(n); }
 
   // Whether n, the number just beyond the ship file's end as it is now, may
   // be opened: it lies past every number known, within the ship numbers
@@ -43,13 +43,36 @@ class FreeShips {
   void openPastEnd(std::int32_t n);
 
  private:
-  std::int32_t size() const { return static_cast<std::int32_t>(free_.size()); }
+  // A bit for each number 0 to size - 1, all clear at first.
+  class Bits {
+   public:
+    Bits() = default;
+    explicit Bits(std::int32_t size) { resize(size); }
+    // REQUIRES: 0 <= n < size (as for the rest).
+    bool has(std::int32_t n) const { return (words_[word(n)] & bit(n)) != 0; }
+    void set(std::int32_t n) { words_[word(n)] |= bit(n); }
+    void clear(std::int32_t n) { words_[word(n)] &= ~bit(n); }
+    // Grows to size bits (no fewer than before); those it adds are clear.
+    void resize(std::int32_t size) {
+      size_ = size;
+      words_.resize((static_cast<std::size_t>(size) + 63) / 64, 0);
+    }
+    std::int32_t size() const { return size_; }
+
+   private:
+    static std::size_t word(std::int32_t n) { return static_cast<std::uint32_t>(n) / 64; }
+    static std::uint64_t bit(std::int32_t n) { return std::uint64_t{1} << (static_cast<std::uint32_t>(n) % 64); }
+    std::vector<std::uint64_t> words_;
+    std::int32_t size_ = 0;
+  };
+
+  std::int32_t size() const { return free_.size(); }
 
   // Per number 0..: a new ship may be written there. (A bit each: the
   // largest game's are 4 KiB, one page.)
-  std::vector<bool> free_;
+  Bits free_;
   // Per number 0..: a new ship was written there in this run.
-  std::vector<bool> built_;
+  Bits built_;
   // No free number lies below this: markFree lowers it, and lowest() moves
   // it up past the numbers taken.
   std::int32_t lowestCandidate_ = 1;

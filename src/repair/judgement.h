@@ -19,12 +19,12 @@ enum class Problem : std::uint8_t {
 // repaired.
 class ShipProblems {
  public:
-  void add(Problem problem) { bits_ = static_cast<std::uint8_t>(bits_ | bit(problem)); }
-  bool has(Problem problem) const { return (bits_ & bit(problem)) != 0; }
-  bool any() const { return bits_ != 0; }
+  constexpr void add(Problem problem) { bits_ = static_cast<std::uint8_t>(bits_ | bit(problem)); }
+  constexpr bool has(Problem problem) const { return (bits_ & bit(problem)) != 0; }
+  constexpr bool any() const { return bits_ != 0; }
 
  private:
-  static std::uint8_t bit(Problem problem) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(problem)); }
+  static constexpr std::uint8_t bit(Problem problem) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(problem)); }
   std::uint8_t bits_ = 0;
 };
 
@@ -42,9 +42,9 @@ struct ShipFacts {
 // holds one player, who is not its owner.
 inline bool loneOccupantNotOwner(OccupancyList list) { return list.size() == 2 && list[0] != list[1]; }
 
-// The judgement of a ship, pure. Inline: the search judges most ships of a
-// game on what the scans saw.
-inline ShipProblems judgeShip(const ShipFacts& ship) {
+// The judgement of a ship, pure. Inline, and at compile time: the search
+// judges most ships of a game on what the scans saw, by a table of it.
+constexpr ShipProblems judgeShip(const ShipFacts& ship) {
   ShipProblems problems;
   if (!ship.countsAsDeleted && ship.privatelyOwned && ship.loneOccupantNotOwner) {
     problems.add(Problem::kNotOccupiedByOwner);

@@ -7,6 +7,8 @@ namespace gx {
 OccupancyLists::OccupancyLists(std::int32_t shipCount) : owners_(static_cast<std::size_t>(shipCount) + 1, kNoOwner) {}
 
 void OccupancyLists::seal() {
+  if (sealed_) return;
+  sealed_ = true;
   // Counted, each count made the end of its list, then filled from the
   // ends down, the highest player first, so that each list holds its
   // players in increasing number and each end has come down to its list's

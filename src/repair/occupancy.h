@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -49,19 +50,20 @@ class OccupancyLists {
   // Before the player scan: room for players 0 to count, made once.
   void reservePlayers(std::int32_t count) { shipOf_.assign(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0); }
   // During the player scan: player p names ship i (1 or more). Once for
-  // each player.
+  // each player. REQUIRES: p is within the count reserved.
   void addPlayer(std::int32_t i, std::int32_t p) {
-    const auto k = static_cast<std::size_t>(p);
-    if (k >= shipOf_.size()) shipOf_.resize(k + 1, 0);
-    shipOf_[k] = static_cast<std::uint16_t>(i);
+    assert(static_cast<std::size_t>(p) < shipOf_.size());
+    shipOf_[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(i);
   }
   // Ship i's owner code, or a value no owner or player has.
   std::int32_t ownerCode(std::int32_t i) const { return owners_[static_cast<std::size_t>(i)]; }
-  // After both scans: makes the lists. Nothing is added afterwards.
+  // After both scans: makes the lists, once (a second call does nothing).
+  // Nothing is added afterwards.
   void seal();
 
   // REQUIRES: seal() was called. The list of ship number i.
   OccupancyList operator[](std::int32_t i) const {
+    assert(sealed_);
     const auto k = static_cast<std::size_t>(i);
     return OccupancyList(owners_[k], owners_[k] != kNoOwner,
                          std::span(players_).subspan(start_[k], start_[k + 1] - start_[k]));
@@ -76,6 +78,7 @@ class OccupancyLists {
   // start_[i + 1]). There are 9999 at most: 16 bits reach the end.
   std::vector<std::uint16_t> start_;
   std::vector<std::int16_t> players_;
+  bool sealed_ = false;
 };
 
 }  // namespace gx

@@ -10,13 +10,22 @@ namespace {
 
 // Every number listed for a ship must have a four-character list field, as
 // the game's own tools print the lists; one that has none stops the run
-// before anything is written.
-// The message is made only when it is needed: the scans check every record.
-template <typename Subject>
-void checkListable(std::int32_t n, Subject&& subject) {
-  if (fitsListField(n)) return;
-  throw RunFailure(subject() + ", which does not fit the four places of an occupancy list (-999 to 9999); " +
+// before anything is written. The scans check every record, and so the
+// message is made apart, only when it is needed.
+[[noreturn, gnu::noinline, gnu::cold]] void refuseUnlistable(const std::string& subject) {
+  throw RunFailure(subject + ", which does not fit the four places of an occupancy list (-999 to 9999); " +
                    "stopped before anything was written");
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void refuseOwner(const DataFile& ships, std::int32_t i, std::int32_t owner) {
+  refuseUnlistable("ship " + numberText(i) + " of " + ships.name() + " (at byte " +
+                   std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " + numberText(owner));
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void refusePlayer(const DataFile& players, std::int32_t p, std::int32_t s) {
+  refuseUnlistable("player " + numberText(p) + " of " + players.name() + " (at byte " +
+                   std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
+                   ", and his number is " + numberText(p));
 }
 
 }  // namespace
@@ -35,19 +44,21 @@ PlayerInHand readPlayerStatus(DataFile& players, std::int32_t p) {
 ShipScan scanShips(DataFile& ships, GameCounts counts) {
   const std::int32_t n = counts.ships;
   ShipScan scan{counts, OccupancyLists(n), FreeShips(n), std::vector<ShipAtScan>(static_cast<std::size_t>(n) + 1)};
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const ShipView ship = ships.viewAhead<ShipView>(i);
-    if (!ship.isEmpty()) {
-      scan.ships[static_cast<std::size_t>(i)] = {false, ship.countsAsDeleted(), ship.isPrivatelyOwned()};
-      checkListable(ship.owner(), [&] {
-        return "ship " + numberText(i) + " of " + ships.name() + " (at byte " +
-               std::to_string(recordOffset(i, ShipRecord::kLength)) + ") has the owner code " +
-               numberText(ship.owner());
-      });
-      scan.occupancy.addOwner(i, ship.owner());
+  ShipAtScan* const seen = scan.ships.data();
+  // Each visit takes what it needs of the record before it stores anything,
+  // as a store may, for all the compiler knows, change the record's bytes.
+  ships.visitAhead<ShipView>(1, n, [&](std::int32_t i, const ShipView ship) {
+    if (ship.isEmpty()) {
+      scan.freeShips.markFree(i);
+      return;
     }
-    if (ship.isFree()) scan.freeShips.markFree(i);
-  }
+    const std::int32_t owner = ship.owner();
+    const bool inUse = ship.inUse() != 0;
+    seen[i] = ShipAtScan::holding(ship.countsAsDeleted(), owner > 0);
+    if (!fitsListField(owner)) [[unlikely]] refuseOwner(ships, i, owner);
+    scan.occupancy.addOwner(i, owner);
+    if (!inUse) scan.freeShips.markFree(i);
+  });
   // A last record cut short (the tail of another writer's append, it may be)
   // holds bytes that are no one's to overwrite.
   if (n > 0 && ships.fileLength() % ShipRecord::kLength != 0) scan.freeShips.take(n);
@@ -59,40 +70,33 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
                 std::vector<PlayerStatus>(static_cast<std::size_t>(ships.counts.players) + 1)};
   const std::int32_t shipCount = scan.counts.ships;
   scan.occupancy.reservePlayers(scan.counts.players);
-  for (std::int32_t p = 1; p <= scan.counts.players; ++p) {
-    const PlayerView player = players.viewAhead<PlayerView>(p);
+  ShipAtScan* const seen = scan.ships.data();
+  PlayerStatus* const statuses = scan.players.data();
+  // Inlined into the visit's loop, although long: it runs for every player.
+  players.visitAhead<PlayerView>(1, scan.counts.players, [&](std::int32_t p, const PlayerView player)
+                                                             __attribute__((always_inline)) {
     const PlayerStatus status = statusOf(player);
-    scan.players[static_cast<std::size_t>(p)] = status;
+    const std::int32_t s = player.shipNumber();
+    statuses[p] = status;
     // An empty record holds no player, whatever ship number its bytes hold;
     // a player whose ship was destroyed is aboard nothing.
-    if (status.empty || status.shipDestroyed) continue;
-    const std::int32_t s = player.shipNumber();
+    if (status.empty() || status.shipDestroyed()) return;
     // Ship number 0 means no ship. An active player aboard a number that
     // holds no ship (past the ships visited, or an empty record) is lost to
     // the search: he is reported after it.
-    if (s != 0 && status.isActive() && (s > shipCount || scan.ships[static_cast<std::size_t>(s)].empty)) {
-      scan.aboardNoShip.push_back(p);
-    }
+    if (s != 0 && status.isActive() && (s > shipCount || seen[s].empty())) scan.aboardNoShip.push_back(p);
     // A number beyond the ship file names no ship that the search visits.
-    if (s == 0 || s > shipCount) continue;
-    checkListable(p, [&] {
-      return "player " + numberText(p) + " of " + players.name() + " (at byte " +
-             std::to_string(recordOffset(p, PlayerRecord::kLength)) + ") is aboard ship " + numberText(s) +
-             ", and his number is " + numberText(p);
-    });
+    if (s == 0 || s > shipCount) return;
+    if (!fitsListField(p)) [[unlikely]] refusePlayer(players, p, s);
     scan.occupancy.addPlayer(s, p);
-    ShipAtScan& ship = scan.ships[static_cast<std::size_t>(s)];
-    if (ship.occupants == 0) ship.firstOccupantIsOwner = scan.occupancy.ownerCode(s) == p;
-    if (ship.occupants < 2) ++ship.occupants;
-    if (status.isActive() && ship.active < 2) ++ship.active;
+    seen[s].addOccupant(status.isActive(), scan.occupancy.ownerCode(s) == p);
     // A record that an active player is aboard never receives a new ship,
     // whatever its InUse or name say: he would find himself on another's.
     if (status.isActive()) scan.freeShips.take(s);
-  }
+  });
   // The scan is done with the player file's block: its memory goes back,
   // for the lists to take, already touched (the search reads the file anew).
   players.releaseBlock();
-  scan.occupancy.seal();
   return scan;
 }
 

@@ -18,11 +18,25 @@ struct GameCounts {
 
 // Whether a player counts aboard a ship. Player number 0, and an empty
 // record, hold no player, and no player there is active.
-struct PlayerStatus {
-  bool empty : 1 = true;
-  bool deleted : 1 = false;
-  bool shipDestroyed : 1 = false;
-  bool isActive() const { return !empty && !deleted && !shipDestroyed; }
+// Made, it is no one's: all its bits are 0, so that a table of them starts
+// as memory cleared.
+class PlayerStatus {
+ public:
+  constexpr PlayerStatus() = default;
+  constexpr PlayerStatus(bool empty, bool deleted, bool shipDestroyed)
+      : bits_(empty ? 0
+                    : static_cast<std::uint8_t>(kHoldsPlayer | (deleted ? kDeleted : 0) |
+                                                (shipDestroyed ? kShipDestroyed : 0))) {}
+  constexpr bool empty() const { return (bits_ & kHoldsPlayer) == 0; }
+  constexpr bool deleted() const { return (bits_ & kDeleted) != 0; }
+  constexpr bool shipDestroyed() const { return (bits_ & kShipDestroyed) != 0; }
+  constexpr bool isActive() const { return bits_ == kHoldsPlayer; }
+
+ private:
+  static constexpr std::uint8_t kHoldsPlayer = 1;
+  static constexpr std::uint8_t kDeleted = 2;
+  static constexpr std::uint8_t kShipDestroyed = 4;
+  std::uint8_t bits_ = 0;
 };
 
 // The status of the player in a record or a view of one.
@@ -34,14 +48,50 @@ PlayerStatus statusOf(const Player& player) {
 // What the scans saw of a ship: what the search's first look judges it on,
 // in one byte. The player scan counts the players aboard and the active ones
 // among them, each to 2 (which says "more than one"), and notes whether the
-// first player aboard is its owner.
-struct ShipAtScan {
-  bool empty : 1 = true;
-  bool countsAsDeleted : 1 = false;
-  bool privatelyOwned : 1 = false;
-  std::uint8_t occupants : 2 = 0;
-  std::uint8_t active : 2 = 0;
-  bool firstOccupantIsOwner : 1 = false;
+// first player aboard is its owner. Made, it holds no ship: all its bits are
+// 0, so that the scans' table of them starts as memory cleared.
+class ShipAtScan {
+ public:
+  constexpr ShipAtScan() = default;
+  // The byte as bits() gave it.
+  static constexpr ShipAtScan fromBits(std::uint8_t bits) {
+    ShipAtScan ship;
+    ship.bits_ = bits;
+    return ship;
+  }
+  // A record that holds a ship, as the ship scan found it.
+  static constexpr ShipAtScan holding(bool countsAsDeleted, bool privatelyOwned) {
+    return fromBits(static_cast<std::uint8_t>(kHoldsShip | (countsAsDeleted ? kCountsAsDeleted : 0) |
+                                              (privatelyOwned ? kPrivatelyOwned : 0)));
+  }
+
+  constexpr bool empty() const { return (bits_ & kHoldsShip) == 0; }
+  constexpr bool countsAsDeleted() const { return (bits_ & kCountsAsDeleted) != 0; }
+  constexpr bool privatelyOwned() const { return (bits_ & kPrivatelyOwned) != 0; }
+  // The players aboard, and the active ones among them, counted to 2.
+  constexpr int occupants() const { return (bits_ >> kOccupantsShift) & 3; }
+  constexpr int active() const { return (bits_ >> kActiveShift) & 3; }
+  constexpr bool firstOccupantIsOwner() const { return (bits_ & kFirstOccupantIsOwner) != 0; }
+  constexpr std::uint8_t bits() const { return bits_; }
+
+  // The player scan found one more player aboard: active or not, and, when
+  // he is the first, whether he is its owner.
+  constexpr void addOccupant(bool isActive, bool isOwner) {
+    const int occupants = this->occupants();
+    if (occupants == 0 && isOwner) bits_ = static_cast<std::uint8_t>(bits_ | kFirstOccupantIsOwner);
+    if (occupants < 2) bits_ = static_cast<std::uint8_t>(bits_ + (1 << kOccupantsShift));
+    if (isActive && active() < 2) bits_ = static_cast<std::uint8_t>(bits_ + (1 << kActiveShift));
+  }
+
+ private:
+  static constexpr std::uint8_t kHoldsShip = 1;
+  static constexpr std::uint8_t kCountsAsDeleted = 2;
+  static constexpr std::uint8_t kPrivatelyOwned = 4;
+  static constexpr int kOccupantsShift = 3;  // 2 bits
+  static constexpr int kActiveShift = 5;     // 2 bits
+  static constexpr std::uint8_t kFirstOccupantIsOwner = 128;
+
+  std::uint8_t bits_ = 0;
 };
 static_assert(sizeof(ShipAtScan) == 1);
 
@@ -68,7 +118,7 @@ struct ShipScan {
 // What both scans found, for the search.
 struct GameScan {
   GameCounts counts;
-  OccupancyLists occupancy;  // sealed
+  OccupancyLists occupancy;  // all added, to be sealed when first needed
   FreeShips freeShips;
   // The active players whose ship number named no ship at the scan, in
   // increasing number: past the ships visited, or an empty record.

@@ -28,14 +28,24 @@ Search::Search(SearchFiles files, Platform platform, bool checkOnly, GameScan sc
       scan_(std::move(scan)) {}
 
 void Search::searchProblems() {
-  for (std::int32_t i = 1; i <= scan_.counts.ships; ++i) {
+  const std::int32_t ships = scan_.counts.ships;
+  for (std::int32_t i = 1; i <= ships; ++i) {
     // Until the first key the scans' look at the files is as good as a new
     // one: only a ship they found a problem with is looked at again, its
     // occupants as the scan found them. After it, which may have waited
     // minutes while the game went on, every ship and occupant is.
-    if (!keyRead_ && !problemAtScan(i)) continue;
+    if (!keyRead_) i = nextProblemAtScan(i);
+    if (i > ships) break;
     searchShip(i);
   }
+}
+
+std::int32_t Search::nextProblemAtScan(std::int32_t from) const {
+  const std::int32_t ships = scan_.counts.ships;
+  const ShipAtScan* const seen = scan_.ships.data();
+  std::int32_t i = from;
+  while (i <= ships && !kProblemAtScan[seen[i].bits()]) ++i;
+  return i;
 }
 
 PlayerStatus Search::statusForTheJudgement(std::int32_t p) {
@@ -53,7 +63,10 @@ void Search::searchShip(std::int32_t i) {
   if (view.isEmpty()) return;
 
   // The scans' list for this number, even when a new ship was written here
-  // earlier in the search: the lists are never rebuilt.
+  // earlier in the search: the lists are never rebuilt. They are made for
+  // the first ship looked at again: a game the first look finds without a
+  // problem never needs them.
+  scan_.occupancy.seal();
   const OccupancyList list = scan_.occupancy[i];
   // The occupants of a ship looked at are read in one read of the records
   // they span (in increasing number) where the block does not hold them:
@@ -166,8 +179,8 @@ void Search::printOwnerOrOccupant(ReportLine& line, std::int32_t c) {
 void Search::printPlayerLine(ReportLine& line, std::int32_t p, std::span<const std::uint8_t> name,
                              std::uint16_t sector, PlayerStatus status) {
   line.name(name).text(" (#").number(p).text(") ");
-  if (status.deleted) line.text("<<DELETED>> ");
-  if (status.shipDestroyed) {
+  if (status.deleted()) line.text("<<DELETED>> ");
+  if (status.shipDestroyed()) {
     line.text("<<SHIP DESTROYED>> ");
   } else {
     line.text("in sector ").number(sector).text(" ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -46,6 +47,23 @@ inline constexpr std::string_view kNoShipRecords = "*** No ship records are avai
 // free records, the tally and the count of new ships. Defined in search.cpp
 // (the judgement, the reports, the undelete) and crowded_ship.cpp (the
 // crowded ship and the new ships it gives).
+// The search's first look at a ship, by what the scans saw of it (its byte):
+// whether they found it with a problem. Every problem needs an occupant, and
+// most ships have none.
+inline constexpr auto kProblemAtScan = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t bits = 0; bits < table.size(); ++bits) {
+    const ShipAtScan ship = ShipAtScan::fromBits(static_cast<std::uint8_t>(bits));
+    table[bits] = !ship.empty() && ship.occupants() > 0 &&
+                  judgeShip({.countsAsDeleted = ship.countsAsDeleted(),
+                             .privatelyOwned = ship.privatelyOwned(),
+                             .loneOccupantNotOwner = ship.occupants() == 1 && !ship.firstOccupantIsOwner(),
+                             .activeOccupants = static_cast<std::size_t>(ship.active())})
+                      .any();
+  }
+  return table;
+}();
+
 class Search {
  public:
   Search(SearchFiles files, Platform platform, bool checkOnly, GameScan scan);
@@ -62,19 +80,9 @@ class Search {
   // Judges ship i as the files stand, reports its problems and offers their
   // repairs, as the problem table says.
   void searchShip(std::int32_t i);
-  // Whether the scans found ship i with a problem. Inline: the search's
-  // first look asks it of every ship number.
-  bool problemAtScan(std::int32_t i) const {
-    // Every problem needs an occupant: most ships have none. What the scans
-    // saw of a ship is one byte.
-    const ShipAtScan ship = scan_.ships[static_cast<std::size_t>(i)];
-    if (ship.empty || ship.occupants == 0) return false;
-    return judgeShip({.countsAsDeleted = ship.countsAsDeleted,
-                      .privatelyOwned = ship.privatelyOwned,
-                      .loneOccupantNotOwner = ship.occupants == 1 && !ship.firstOccupantIsOwner,
-                      .activeOccupants = ship.active})
-        .any();
-  }
+  // The first ship number from from on that the scans found with a problem,
+  // or one past the last ship.
+  std::int32_t nextProblemAtScan(std::int32_t from) const;
   // Player p's status for the judgement of a ship: as the scan found it
   // until the first key, read ahead after it.
   PlayerStatus statusForTheJudgement(std::int32_t p);
