@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "data/data_file.h"
@@ -73,6 +74,13 @@ class ShipAtScan {
   constexpr int active() const { return (bits_ >> kActiveShift) & 3; }
   constexpr bool firstOccupantIsOwner() const { return (bits_ & kFirstOccupantIsOwner) != 0; }
   constexpr std::uint8_t bits() const { return bits_; }
+  // Whether none of the eight ships whose bytes begin at eight has a player
+  // aboard: one look where most ships have none.
+  static bool noneAboardOfEight(const ShipAtScan* eight) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, eight, sizeof bytes);
+    return (bytes & (0x0101010101010101u * (3u << kOccupantsShift))) == 0;
+  }
 
   // The player scan found one more player aboard: active or not, and, when
   // he is the first, whether he is its owner.

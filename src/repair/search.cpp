@@ -44,6 +44,14 @@ std::int32_t Search::nextProblemAtScan(std::int32_t from) const {
   const std::int32_t ships = scan_.counts.ships;
   const ShipAtScan* const seen = scan_.ships.data();
   std::int32_t i = from;
+  // Eight at a time, and none of them at all when none has a player aboard,
+  // as every problem needs one.
+  for (; ships - i >= 7; i += 8) {
+    if (ShipAtScan::noneAboardOfEight(seen + i)) continue;
+    for (std::int32_t k = 0; k < 8; ++k) {
+      if (kProblemAtScan[seen[i + k].bits()]) return i + k;
+    }
+  }
   while (i <= ships && !kProblemAtScan[seen[i].bits()]) ++i;
   return i;
 }
