@@ -165,6 +165,9 @@ Measured measure(const bench::DataSet& set, const std::string& base, int runs) {
     restore(pristine, dir);
     floor.push_back(timed({GXFLOOR_PROGRAM, base + "/script", std::to_string(m.outBytes), std::to_string(m.keys)},
                           dir, base + "/keys", "", &status));
+    // Started as the program is: right after the files are put back, their
+    // pages fresh in the page cache and the processor's caches cold.
+    restore(pristine, dir);
     least.push_back(timed({GXLEAST_PROGRAM, "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
     raw.push_back(timed({"/bin/cat", "GXCORP.DAT", "GXSHIP.DAT", "GXUSER.DAT"}, dir, "", "", &status));
     rawRead.push_back(timed(catRead, dir, "", "", &status));

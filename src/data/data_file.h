@@ -27,7 +27,7 @@ constexpr std::uint64_t recordOffset(std::int32_t number, std::size_t recordLeng
 }
 
 // The largest block that a data file reads ahead, as cat reads a file.
-inline constexpr std::size_t kReadAhead = 64 * 1024;
+inline constexpr std::size_t kReadAhead = 128 * 1024;
 // The room a block has past that, for a record past the file's end: more
 // than the longest record (1426 bytes).
 inline constexpr std::size_t kBlockSlack = 4096;
