@@ -72,6 +72,14 @@ class ReadAheadBlock {
     bytes_.reset();
     capacity_ = 0;
   }
+  // Drops the block and gives its memory to next (another file's block,
+  // dropped too), which then reads into memory already touched.
+  void giveTo(ReadAheadBlock& next) {
+    next.release();
+    next.bytes_ = std::move(bytes_);
+    next.capacity_ = capacity_;
+    release();
+  }
   // Whether the block holds the whole record at offset: the file reached
   // past it when the block was read.
   bool holdsWhole(std::uint64_t offset) const {
@@ -185,9 +193,12 @@ class DataFile {
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }
   // Drops it and gives its memory back: for a file whose reads ahead are
-  // done for a while (the ship file after its scan), so that the next
-  // file's block takes the same memory, already touched.
+  // done for a while (the player file after its scan), so that what is
+  // made next takes memory already touched.
   void releaseBlock() { block_.release(); }
+  // Drops it and gives its memory to next's block, whatever is made in
+  // between: for the player file's scan, after the ship file's.
+  void passBlockTo(DataFile& next) { block_.giveTo(next.block_); }
   // The largest block read ahead, in bytes: 0, or less than a record, reads
   // every record on its own.
   void limitReadAhead(std::size_t bytes) { block_.limit(bytes); }

@@ -80,7 +80,7 @@ int RepairRun::runSteps() {
 
   print("Scanning ship data file ... ");
   ShipScan ships = scanShips(*shipFile_, counts);
-  shipFile_->releaseBlock();
+  shipFile_->passBlockTo(*playerFile_);
   printLine("done.");
 
   print("Scanning user data file ... ");
