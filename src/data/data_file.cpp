@@ -119,7 +119,7 @@ int ReadAheadBlock::fill(RandomFile& file, std::uint64_t offset, std::size_t win
     // Made once for the largest window a block of the usual limit reaches,
     // and never cleared: its pages are touched only as far as reads reach.
     // Of one size for every file's records, so that a block given back
-    // (releaseBlock) is taken whole by the next file's.
+    // (passBlockTo) is taken whole by the next file's.
     capacity_ = std::max(size + recordLength_, std::min(limit_, kReadAhead) + kBlockSlack);
     bytes_.reset(new std::uint8_t[capacity_]);
   }

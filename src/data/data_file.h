@@ -192,10 +192,6 @@ class DataFile {
   // Drops the block read ahead: the next readAhead reads the file again.
   // Every write, take-back and cut drops it; the run drops it at each key.
   void dropBlock() { block_.drop(); }
-  // Drops it and gives its memory back: for a file whose reads ahead are
-  // done for a while (the player file after its scan), so that what is
-  // made next takes memory already touched.
-  void releaseBlock() { block_.release(); }
   // Drops it and gives its memory to next's block, whatever is made in
   // between: for the player file's scan, after the ship file's.
   void passBlockTo(DataFile& next) { block_.giveTo(next.block_); }

@@ -94,9 +94,7 @@ GameScan scanPlayers(DataFile& players, ShipScan ships) {
     // whatever its InUse or name say: he would find himself on another's.
     if (status.isActive()) scan.freeShips.take(s);
   });
-  // The scan is done with the player file's block: its memory goes back,
-  // for the lists to take, already touched (the search reads the file anew).
-  players.releaseBlock();
+  // The player file's block is kept, for the search's reads of occupants.
   return scan;
 }
 
