@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,29 +30,27 @@ std::string fileErrorText(int error) {
 namespace {
 
 // Opens without creating, without becoming the controlling terminal, and
-// without waiting on a FIFO or a device; then insists on a regular file.
-// blocking: the descriptor is made to block again, for the reads and
-// writes of a file kept open.
-int openRegular(int dirFd, const std::string& name, int access, int* fd, bool blocking = true) {
+// without waiting on a FIFO or a device; then insists on a regular file,
+// whose identity it gives. blocking: the descriptor is made to block again,
+// for the reads and writes of a file kept open.
+int openRegular(int dirFd, const std::string& name, int access, int* fd, FileIdentity* id, bool blocking = true) {
   int opened;
   do {
     opened = ::openat(dirFd, name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
-  struct stat info {};
-  if (::fstat(opened, &info) != 0) {
-    int error = errno;
+  bool regular = false;
+  if (const int error = posix::regularFileIdentity(opened, &regular, id); error != 0) {
     ::close(opened);
     return error;
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (!regular) {
     ::close(opened);
     return kNotRegularFile;
   }
-  if (blocking) {
-    int flags = ::fcntl(opened, F_GETFL);
-    if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
-  }
+  // Of the status flags it was opened with, only O_NONBLOCK is one that
+  // F_SETFL sets: all of them cleared, it blocks again.
+  if (blocking) ::fcntl(opened, F_SETFL, 0);
   *fd = opened;
   return 0;
 }
@@ -59,7 +58,9 @@ int openRegular(int dirFd, const std::string& name, int access, int* fd, bool bl
 class PosixFile : public RandomFile {
  public:
   // writeRefusal: why write access was refused at the opening, or 0.
-  PosixFile(int fd, int writeRefusal) : fd_(fd), writeRefusal_(writeRefusal) {}
+  // identity: the file's, where the opening asked it already.
+  PosixFile(int fd, int writeRefusal, std::optional<FileIdentity> identity = std::nullopt)
+      : fd_(fd), writeRefusal_(writeRefusal), identity_(identity) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -114,7 +115,16 @@ class PosixFile : public RandomFile {
 
   int writeRefusal() override { return writeRefusal_; }
 
-  int identity(FileIdentity* id) override { return posix::identityOf(fd_, id); }
+  // An open file's identity never changes: it is asked once.
+  int identity(FileIdentity* id) override {
+    if (!identity_) {
+      FileIdentity asked;
+      if (const int error = posix::identityOf(fd_, &asked); error != 0) return error;
+      identity_ = asked;
+    }
+    *id = *identity_;
+    return 0;
+  }
 
   int truncate(std::uint64_t length) override {
     int result;
@@ -127,6 +137,7 @@ class PosixFile : public RandomFile {
  private:
   int fd_;
   int writeRefusal_;
+  std::optional<FileIdentity> identity_;
 };
 
 // A file the program created: it knows its directory, its name and its
@@ -206,10 +217,17 @@ class PosixDirectory : public Directory {
 
   int lockDirectoryOf(const std::string& name) override {
     if (const int error = lockFarByteOf(name); error != 0) return error;
+    // Once this directory's own lock is held, a file that lies in it (a
+    // name without a slash, and no link) needs no further look.
+    if (ownLocked_ && name.find('/') == std::string::npos) {
+      struct stat info {};
+      if (::fstatat(dirFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(info.st_mode)) return 0;
+    }
     // The directory where the file really lies: a directory of links to
     // another's files is that other directory.
     int fd = -1;
-    if (const int error = realDirectoryOf(name, &fd); error != 0) return error;
+    bool own = false;
+    if (const int error = realDirectoryOf(name, &fd, &own); error != 0) return error;
     FileIdentity id;
     if (const int error = posix::identityOf(fd, &id); error != 0) {
       ::close(fd);
@@ -217,6 +235,7 @@ class PosixDirectory : public Directory {
     }
     if (holds(locks_, id)) {
       ::close(fd);
+      ownLocked_ = ownLocked_ || own;
       return 0;
     }
     int result;
@@ -229,6 +248,7 @@ class PosixDirectory : public Directory {
       return error;
     }
     locks_.emplace_back(id, fd);
+    ownLocked_ = ownLocked_ || own;
     return 0;
   }
 
@@ -292,8 +312,9 @@ class PosixDirectory : public Directory {
   // Opens the directory that holds the file of this name once every
   // symbolic link on the way to it is followed, by reading the links
   // themselves (so that it needs no /proc). The directories on the way are
-  // opened by the system, which follows their links too.
-  int realDirectoryOf(const std::string& name, int* dirFd) const {
+  // opened by the system, which follows their links too. *own: it is this
+  // directory itself, the name no link.
+  int realDirectoryOf(const std::string& name, int* dirFd, bool* own) const {
     int base = dirFd_;
     std::string path = name;
     // As many links as the system itself follows before ELOOP.
@@ -306,6 +327,7 @@ class PosixDirectory : public Directory {
         const int fd = ::openat(base, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return errno;
         *dirFd = fd;
+        *own = hops == 0 && slash == std::string::npos;
         return 0;
       }
       std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
@@ -334,6 +356,8 @@ class PosixDirectory : public Directory {
   }
   Locks locks_;
   Locks byteLocks_;
+  // This directory's own lock is among locks_.
+  bool ownLocked_ = false;
 };
 
 }  // namespace
@@ -367,8 +391,9 @@ std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
 
 int PosixDirectory::checkReadable(const std::string& name) {
   int fd = -1;
+  FileIdentity id;
   // Closed at once: it is never read, so it may stay non-blocking.
-  int error = openRegular(dirFd_, name, O_RDONLY, &fd, false);
+  int error = openRegular(dirFd_, name, O_RDONLY, &fd, &id, false);
   if (error != 0) return error;
   return ::close(fd) == 0 ? 0 : errno;
 }
@@ -377,8 +402,9 @@ int PosixDirectory::openRecordFile(const std::string& name, bool readOnly, std::
   return openRecordFileWith(readOnly, [&](FileAccess access, int writeRefusal) {
     const int flags = access == FileAccess::kReadWrite ? O_RDWR : access == FileAccess::kWriteOnly ? O_WRONLY : O_RDONLY;
     int fd = -1;
-    if (const int error = openRegular(dirFd_, name, flags, &fd); error != 0) return error;
-    *file = std::make_unique<PosixFile>(fd, writeRefusal);
+    FileIdentity id;
+    if (const int error = openRegular(dirFd_, name, flags, &fd, &id); error != 0) return error;
+    *file = std::make_unique<PosixFile>(fd, writeRefusal, id);
     return 0;
   });
 }

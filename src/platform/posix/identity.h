@@ -56,6 +56,31 @@ inline int identityAt(int dirFd, const char* name, int flags, FileIdentity* id) 
   return 0;
 }
 
+// Whether the open file fd is a regular file, and its identity, in one
+// look (on Linux one that asks for no times, as identityAt's).
+inline int regularFileIdentity(int fd, bool* regular, FileIdentity* id) {
+#if defined(__linux__) && !defined(GXSHPFIX_PORTABLE)
+  struct statx info {};
+  const int asked = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &info);
+  if (asked != 0 && errno != ENOSYS) return errno;
+  if (asked == 0 && (info.stx_mask & STATX_TYPE) != 0) {
+    const std::uint64_t birth =
+        (info.stx_mask & STATX_BTIME) != 0
+            ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
+            : 0;
+    *regular = S_ISREG(info.stx_mode);
+    *id = {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+           static_cast<std::uint64_t>(info.stx_ino), birth};
+    return 0;
+  }
+#endif
+  struct stat old {};
+  if (::fstat(fd, &old) != 0) return errno;
+  *regular = S_ISREG(old.st_mode);
+  *id = fromStat(old);
+  return 0;
+}
+
 // The identity of the open file fd.
 inline int identityOf(int fd, FileIdentity* id) {
 #if defined(__linux__) && !defined(GXSHPFIX_PORTABLE)
