@@ -155,10 +155,14 @@ class DataFile {
   // serves it: visit(n, view) with View as there. The records a block holds
   // are visited in one loop over it, with no look at the block for each.
   // visit reads nothing of this file. Inline: the scans visit every record.
+  // Throws FileFailure as readAhead does.
   template <typename View, typename Visit>
   void visitAhead(std::int32_t first, std::int32_t last, Visit&& visit) {
     static_assert(View::kLength > 0);
     assert(recordLength_ == View::kLength);
+    // All of them are to be read: the first block is as large as the limit
+    // allows, not a record that doubles block by block.
+    if (first <= last) readAheadSpan(first, last);
     std::int32_t n = first;
     while (n <= last) {
       const std::uint64_t offset = recordOffset(n, recordLength_);
