@@ -501,7 +501,7 @@ std::string findDataFile(Directory& files, const std::string& name) {
 
 int checkDataFile(Directory& files, const std::string& name) { return files.checkReadable(name); }
 
-void refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names) {
+std::vector<FileIdentity> refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names) {
   std::vector<FileIdentity> ids(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (int error = files.identityOf(names[k], &ids[k]); error != 0) cannotOpen(names[k], error);
@@ -515,6 +515,7 @@ void refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> n
       }
     }
   }
+  return ids;
 }
 
 DataFile openDataFile(Directory& files, const std::string& name, std::size_t recordLength,

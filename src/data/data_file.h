@@ -375,8 +375,8 @@ std::string findDataFile(Directory& files, const std::string& name);
 
 // Throws FileFailure, naming both, when two of the names lead to one file (a
 // hard link or a symbolic link to another): a record written as one would
-// land in the other.
-void refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names);
+// land in the other. Else the identities of the files they name, in order.
+std::vector<FileIdentity> refuseOneFileUnderTwoNames(Directory& files, std::span<const std::string> names);
 
 // Opens the file read-only and closes it again; 0 or the reason it failed.
 int checkDataFile(Directory& files, const std::string& name);

@@ -34,12 +34,11 @@ std::vector<std::string> dataFileNamesIn(Directory& files) {
   return names;
 }
 
-void refuseConsoleOnDataFiles(Directory& files, Console& console, std::span<const std::string> names) {
-  for (const std::string& name : names) {
-    FileIdentity id;
-    if (files.identityOf(name, &id) != 0) continue;
-    if (const char* stream = console.takeStreamOff(id)) {
-      throw RunFailure(std::string(stream) + " is the data file " + name +
+void refuseConsoleOnDataFiles(Console& console, std::span<const std::string> names,
+                              std::span<const FileIdentity> ids) {
+  for (std::size_t k = 0; k < names.size() && k < ids.size(); ++k) {
+    if (const char* stream = console.takeStreamOff(ids[k])) {
+      throw RunFailure(std::string(stream) + " is the data file " + names[k] +
                        ", and the console's text would land in its records; nothing was done");
     }
   }

@@ -30,7 +30,9 @@ std::vector<std::string> dataFileNamesIn(Directory& files);
 
 // Standard output or error appended to a data file (gxshpfix >> GXUSER.DAT)
 // would put the console's text into its records: throws RunFailure when
-// either is one of the files of these names, after taking that stream off.
-void refuseConsoleOnDataFiles(Directory& files, Console& console, std::span<const std::string> names);
+// either is one of the files of these names and identities (as
+// refuseOneFileUnderTwoNames gives them), after taking that stream off.
+void refuseConsoleOnDataFiles(Console& console, std::span<const std::string> names,
+                              std::span<const FileIdentity> ids);
 
 }  // namespace gx

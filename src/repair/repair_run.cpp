@@ -67,14 +67,15 @@ int RepairRun::runSteps() {
     return kExitUsage;
   }
   printBanner();
-  const std::optional<DataFileNames> names = checkFiles();
-  if (!names) return kExitFileCheck;
-  refuseConsoleOnDataFiles(platform_.files, console_, *names);
-  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, *names);
+  const std::optional<CheckedFiles> checked = checkFiles();
+  if (!checked) return kExitFileCheck;
+  const DataFileNames& names = checked->names;
+  refuseConsoleOnDataFiles(console_, names, checked->ids);
+  if (!settings_.checkOnly) lockDataDirectory(platform_.files, console_, names);
   if (settings_.journalFiles != nullptr) {
-    journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName, gameOf(*names));
+    journal_ = UndoJournal::create(*settings_.journalFiles, settings_.journalName, gameOf(*checked));
   }
-  openFiles(*names);
+  openFiles(names);
   warnReadOnlyFiles();
   const GameCounts counts = takeCounts();
 
@@ -115,13 +116,10 @@ int RepairRun::runSteps() {
   return settings_.checkOnly && tally.problems > 0 ? kExitProblemsLeft : kExitOk;
 }
 
-JournalGame RepairRun::gameOf(const DataFileNames& names) {
+JournalGame RepairRun::gameOf(const CheckedFiles& files) {
   JournalGame game;
-  for (const auto& [name, id] : {std::pair{&names[1], &game.ships}, std::pair{&names[2], &game.players}}) {
-    if (const int error = platform_.files.identityOf(*name, id); error != 0) {
-      throw RunFailure("cannot open " + *name + ": " + fileErrorText(error));
-    }
-  }
+  game.ships = files.ids[1];
+  game.players = files.ids[2];
   return game;
 }
 
@@ -133,7 +131,7 @@ void RepairRun::printBanner() {
   printLine();
 }
 
-std::optional<DataFileNames> RepairRun::checkFiles() {
+std::optional<RepairRun::CheckedFiles> RepairRun::checkFiles() {
   const char* names[] = {kCorpFileName, kShipFileName, kUserFileName};
   DataFileNames found;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -155,12 +153,11 @@ std::optional<DataFileNames> RepairRun::checkFiles() {
     }
   }
   try {
-    refuseOneFileUnderTwoNames(platform_.files, found);
+    return CheckedFiles{found, refuseOneFileUnderTwoNames(platform_.files, found)};
   } catch (const FileFailure& failure) {
     console_.error(faultText(failure.fault()));
     return std::nullopt;
   }
-  return found;
 }
 
 void RepairRun::openFiles(const DataFileNames& names) {

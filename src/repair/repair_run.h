@@ -45,12 +45,17 @@ class RepairRun {
  private:
   int runSteps();
   void printBanner();
-  // The names under which the directory holds the data files; none when a
-  // file fails the check (said on the console).
-  std::optional<DataFileNames> checkFiles();
+  // The names under which the directory holds the data files, and the
+  // identities of the files they name, asked once; none when a file fails
+  // the check (said on the console).
+  struct CheckedFiles {
+    DataFileNames names;
+    std::vector<FileIdentity> ids;
+  };
+  std::optional<CheckedFiles> checkFiles();
   void openFiles(const DataFileNames& names);
   // What the undo journal keeps to know these files again.
-  JournalGame gameOf(const DataFileNames& names);
+  static JournalGame gameOf(const CheckedFiles& files);
   GameCounts takeCounts();
 
   // Says, before the scans, which data files that repairs write can only be

@@ -616,12 +616,13 @@ bool Undo::cutShipFile(const Chains& chains, const ShipFileSpan& ships) {
 
 int Undo::run(const JournalContents& journal, const std::string& journalName) {
   const std::vector<std::string> dataFileNames = dataFileNamesIn(dataFiles_);
+  std::vector<FileIdentity> dataFileIds;
   try {
-    refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
+    dataFileIds = refuseOneFileUnderTwoNames(dataFiles_, dataFileNames);
   } catch (const FileFailure& failure) {
     throw MissingDataFile(faultText(failure.fault()));
   }
-  refuseConsoleOnDataFiles(dataFiles_, console_, dataFileNames);
+  refuseConsoleOnDataFiles(console_, dataFileNames, dataFileIds);
   sayWhatTheJournalLacks(journal, journalName);
   if (!journal.entries.empty()) refuseAnotherGame(journal, journalName);
   const std::vector<JournalEntry> entries = entriesMade(journal, journalName);

@@ -170,12 +170,23 @@ class PosixCreatedFile : public PosixFile {
   bool known_ = false;
 };
 
+// The directory's path for messages: absolute, as the operator gave it.
+std::string pathForMessages(const std::string& dir) {
+  if (!dir.empty() && dir[0] == '/') return dir;
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return dir;
+  cwd.resize(std::strlen(cwd.c_str()));
+  if (dir.empty() || dir == ".") return cwd;
+  return cwd + (cwd == "/" ? "" : "/") + dir;
+}
+
 // The data files of one directory, through POSIX calls.
 class PosixDirectory : public Directory {
  public:
   // dirFd: the directory to work in, AT_FDCWD for the current one; owned from now on.
-  // where: the directory's path, for messages.
-  PosixDirectory(int dirFd, std::string where) : dirFd_(dirFd), where_(std::move(where)) {}
+  // dir: the path it was opened by, made the directory's path for messages
+  // when one first needs it (the program never changes its directory).
+  PosixDirectory(int dirFd, std::string dir) : dirFd_(dirFd), dir_(std::move(dir)) {}
   ~PosixDirectory() override {
     if (dirFd_ != AT_FDCWD) ::close(dirFd_);
     for (const auto& [id, fd] : locks_) ::close(fd);
@@ -299,7 +310,10 @@ class PosixDirectory : public Directory {
     return 0;
   }
 
-  std::string where() const override { return where_; }
+  std::string where() const override {
+    if (!where_) where_ = pathForMessages(dir_);
+    return *where_;
+  }
 
   int linkCount(const std::string& name, std::uint64_t* links) override {
     struct stat info {};
@@ -347,7 +361,8 @@ class PosixDirectory : public Directory {
   }
 
   int dirFd_;
-  std::string where_;
+  std::string dir_;
+  mutable std::optional<std::string> where_;
   // The locks held, each by a descriptor of its own, so that a lock is this
   // file system's alone: of the directories, and of the files' far bytes.
   using Locks = std::vector<std::pair<FileIdentity, int>>;
@@ -362,22 +377,9 @@ class PosixDirectory : public Directory {
 
 }  // namespace
 
-namespace {
-
-// The directory's path for messages: absolute, as the operator gave it.
-std::string pathForMessages(const std::string& dir) {
-  if (!dir.empty() && dir[0] == '/') return dir;
-  std::string cwd(4096, '\0');
-  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return dir;
-  cwd.resize(std::strlen(cwd.c_str()));
-  if (dir.empty() || dir == ".") return cwd;
-  return cwd + (cwd == "/" ? "" : "/") + dir;
-}
-
-}  // namespace
 
 std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
-  if (dir.empty()) return std::make_unique<PosixDirectory>(AT_FDCWD, pathForMessages(dir));
+  if (dir.empty()) return std::make_unique<PosixDirectory>(AT_FDCWD, dir);
   int fd;
   do {
     fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -386,7 +388,7 @@ std::unique_ptr<Directory> openDirectory(const std::string& dir, int* error) {
     *error = errno;
     return nullptr;
   }
-  return std::make_unique<PosixDirectory>(fd, pathForMessages(dir));
+  return std::make_unique<PosixDirectory>(fd, dir);
 }
 
 int PosixDirectory::checkReadable(const std::string& name) {
