@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -114,6 +115,32 @@ int replyAfter(int at, unsigned char b) {
   return b == 0x1B ? 1 : 0;
 }
 
+// What readWaiting returns when the bytes poll found are gone.
+constexpr ssize_t kNothingWaiting = -2;
+
+// Reads a byte that poll found waiting, with every signal whose handler
+// reads the replies owed held off meanwhile: such a handler between the poll
+// and the read (Ctrl-Z as the reply comes in) takes the reply, and the read
+// would then wait for a key, the question never shown again. 1, 0 at the
+// end, -1 (errno), or kNothingWaiting. Safe in a handler.
+ssize_t readWaiting(const struct pollfd& polled, unsigned char* byte) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  for (int signal : kSignals) sigaddset(&held, signal);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  int waiting = 0;
+  ssize_t n = kNothingWaiting;
+  // A terminal hung up reads its end at once.
+  const bool ended = (polled.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (::ioctl(gFd, FIONREAD, &waiting) != 0 || waiting > 0 || ended) n = ::read(gFd, byte, 1);
+  const int error = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return n;
+}
+
 // Reads the keys until a reply is whole; every other byte was typed before
 // the question was seen, and is forgotten. A terminal writes its reply in
 // one go, so no key's byte falls inside it. Safe in a handler (stopping at a
@@ -124,12 +151,16 @@ TerminalSession::Reply readReply(bool stopAtResume) {
   struct timespec start {};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
+    // Back from a stop whose handler read the replies owed, this one among
+    // them: none is coming.
+    if (stopAtResume && gResumed != 0 && gRepliesOwed == 0) return Reply::kResumed;
     const int left = TerminalSession::kReplyWaitMs - millisecondsSince(start);
     if (left <= 0) return Reply::kNone;
     struct pollfd poller {gFd, POLLIN, 0};
     const int ready = ::poll(&poller, 1, left);
     unsigned char byte = 0;
-    const ssize_t n = ready > 0 ? ::read(gFd, &byte, 1) : 0;
+    const ssize_t n = ready > 0 ? readWaiting(poller, &byte) : 0;
+    if (n == kNothingWaiting) continue;
     if (ready < 0 || n < 0) {
       if (errno != EINTR) return Reply::kGone;
       if (stopAtResume && gResumed != 0) return Reply::kResumed;
