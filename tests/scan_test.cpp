@@ -1,5 +1,5 @@
 // The scans stop at a number that no occupancy list can show, and read each
-// data file once.
+// data file once; the first look finds every ship they saw a problem with.
 
 #include <algorithm>
 #include <map>
@@ -86,6 +86,46 @@ TEST_F(ScanTest, NothingToReportReadsEachDataFileOnce) {
         covered = to;
       }
       EXPECT_EQ(covered, files.get(name).size()) << name;
+    }
+  }
+}
+
+// The first look passes over eight ships at a time where none has a player
+// aboard, and looks at each of the eight where one has: a ship with a problem
+// is found wherever it lies among them or in the last few, the others beside
+// it empty or each with its owner aboard.
+TEST_F(ScanTest, TheFirstLookFindsAShipWithAProblemWhereverItLies) {
+  for (const int ships : {1, 7, 8, 9, 16, 17, 23}) {
+    for (const bool othersAboard : {false, true}) {
+      for (int lone = 1; lone <= ships; ++lone) {
+        SCOPED_TRACE(std::to_string(ships) + " ships, ship " + std::to_string(lone) +
+                     (othersAboard ? ", the others with their owners aboard" : ", the others empty"));
+        fixture::GameData data;
+        data.shipRecords(ships + 1).playerRecords(200);
+        // Ship lone's owner is player 2, aboard nothing; player 1 is aboard it.
+        data.add(Ship{.number = lone, .name = "Lone", .owner = 2, .sector = 5});
+        data.add(Player{.number = 1, .name = "Stray", .sector = 5, .ship = static_cast<std::uint16_t>(lone)});
+        data.add(Player{.number = 2, .name = "Owner", .sector = 5, .ship = 0});
+        for (int other = 1; othersAboard && other <= ships; ++other) {
+          if (other == lone) continue;
+          data.add(Ship{.number = other, .name = "Own", .owner = static_cast<std::int16_t>(100 + other), .sector = 5});
+          data.add(
+              Player{.number = 100 + other, .name = "Pilot", .sector = 5, .ship = static_cast<std::uint16_t>(other)});
+        }
+        MemoryDirectory here;
+        putGame(here, data);
+        const RunResult result = runInProcess(here, {});
+        std::size_t reports = 0;
+        for (std::size_t at = result.out.find("\r\nShip "); at != std::string::npos;
+             at = result.out.find("\r\nShip ", at + 1)) {
+          ++reports;
+        }
+        EXPECT_EQ(reports, 1u) << result.out;
+        EXPECT_NE(result.out.find("\r\nShip " + std::to_string(lone) + ": Lone"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("ERROR: This ship is privately owned and is not occupied by its owner"),
+                  std::string::npos)
+            << result.out;
+      }
     }
   }
 }

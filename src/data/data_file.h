@@ -173,7 +173,8 @@ class DataFile {
         ++n;
         continue;
       }
-      const std::int32_t end = held > static_cast<std::size_t>(last - n) ? last : n + static_cast<std::int32_t>(held) - 1;
+      const std::int32_t end =
+          held > static_cast<std::size_t>(last - n) ? last : n + static_cast<std::int32_t>(held) - 1;
       const std::uint8_t* at = block_.whole(offset);
       for (; n <= end; ++n, at += View::kLength) {
         visit(n, View(std::span<const std::uint8_t, View::kLength>(at, View::kLength)));

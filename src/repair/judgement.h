@@ -24,7 +24,9 @@ class ShipProblems {
   constexpr bool any() const { return bits_ != 0; }
 
  private:
-  static constexpr std::uint8_t bit(Problem problem) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(problem)); }
+  static constexpr std::uint8_t bit(Problem problem) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(problem));
+  }
   std::uint8_t bits_ = 0;
 };
 

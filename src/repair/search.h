@@ -41,12 +41,6 @@ struct SearchTally {
 inline constexpr std::string_view kEndOfLine = "\r\n";
 inline constexpr std::string_view kNoShipRecords = "*** No ship records are available ***";
 
-// The search of one game, as the scans found it: for each ship number in
-// turn, judge the ship, print its report and offer its repairs, asking
-// through the platform's console and keys (none read in a check). It owns the
-// free records, the tally and the count of new ships. Defined in search.cpp
-// (the judgement, the reports, the undelete) and crowded_ship.cpp (the
-// crowded ship and the new ships it gives).
 // The search's first look at a ship, by what the scans saw of it (its byte):
 // whether they found it with a problem. Every problem needs an occupant, and
 // most ships have none.
@@ -64,6 +58,12 @@ inline constexpr auto kProblemAtScan = [] {
   return table;
 }();
 
+// The search of one game, as the scans found it: for each ship number in
+// turn, judge the ship, print its report and offer its repairs, asking
+// through the platform's console and keys (none read in a check). It owns the
+// free records, the tally and the count of new ships. Defined in search.cpp
+// (the judgement, the reports, the undelete) and crowded_ship.cpp (the
+// crowded ship and the new ships it gives).
 class Search {
  public:
   Search(SearchFiles files, Platform platform, bool checkOnly, GameScan scan);
