@@ -28,6 +28,18 @@ inline FileIdentity fromStat(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), birth};
 }
 
+#if defined(__linux__) && !defined(GXSHPFIX_PORTABLE)
+// The identity in a statx asked for the inode and the birth time.
+inline FileIdentity fromStatx(const struct statx& info) {
+  const std::uint64_t birth =
+      (info.stx_mask & STATX_BTIME) != 0
+          ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
+          : 0;
+  return {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+          static_cast<std::uint64_t>(info.stx_ino), birth};
+}
+#endif
+
 // The identity (device and inode, and birth time) of name relative to dirFd. On Linux the
 // file is asked for its identity alone (statx): a file asked for its times is
 // given a new, finer change time by its next write (the kernel's multigrain
@@ -40,12 +52,7 @@ inline int identityAt(int dirFd, const char* name, int flags, FileIdentity* id) 
   // the next write's timestamps as coarse as they were.
   struct statx info {};
   if (::statx(dirFd, name, flags, STATX_INO | STATX_BTIME, &info) == 0) {
-    const std::uint64_t birth =
-        (info.stx_mask & STATX_BTIME) != 0
-            ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
-            : 0;
-    *id = {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
-           static_cast<std::uint64_t>(info.stx_ino), birth};
+    *id = fromStatx(info);
     return 0;
   }
   if (errno != ENOSYS) return errno;
@@ -64,13 +71,8 @@ inline int regularFileIdentity(int fd, bool* regular, FileIdentity* id) {
   const int asked = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &info);
   if (asked != 0 && errno != ENOSYS) return errno;
   if (asked == 0 && (info.stx_mask & STATX_TYPE) != 0) {
-    const std::uint64_t birth =
-        (info.stx_mask & STATX_BTIME) != 0
-            ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
-            : 0;
     *regular = S_ISREG(info.stx_mode);
-    *id = {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
-           static_cast<std::uint64_t>(info.stx_ino), birth};
+    *id = fromStatx(info);
     return 0;
   }
 #endif
