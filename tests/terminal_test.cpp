@@ -68,7 +68,11 @@ TEST_F(TerminalTest, OneKeyAnswersWithoutEnterAndARefusedKeyTonesOnce) {
   // Nothing is echoed; the terminal adds its own CR before the line feed.
   // Pastes are marked while the question waits, and only then.
   std::string line = screen.substr(question, screen.find('\n', question) - question);
-  if (line.starts_with(PtySession::kPastesMarked)) line.erase(0, 8);
+  // The mark and the cursor query the question sends after it, as far as
+  // they came after the question was seen.
+  for (const std::string mark : {PtySession::kPastesMarked, PtySession::kCursorQuery}) {
+    if (line.starts_with(mark)) line.erase(0, mark.size());
+  }
   EXPECT_EQ(line, "\a\x1b[?2004lY\r\r");
   EXPECT_THAT(screen, HasSubstr("(Y/N) \x1b[?2004h"));
   session->type("\x1b[A");
